@@ -1,0 +1,33 @@
+// The standard boxes: message box, input box and open dialog.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <optional>
+#include <string>
+
+// Shows `text` under `title` with one OK button, without parent and not
+// modal; returns when the box has gone.
+void messageBox(const std::string& title, const std::string& text);
+
+// One-line input box with `defaultText` in its entry. OK or Return gives the
+// entry's text; Escape or the window's close gives nullopt (a cancel).
+std::optional<std::string> inputBox(const std::string& title, const std::string& message,
+                                    const std::string& defaultText);
+
+// Modal open dialog; returns the chosen full path (file-system encoding), or
+// empty when cancelled. `defaultPath` ending in "/" is the starting folder,
+// otherwise a preselected file.
+std::string openFileDialog(const std::string& title, const std::string& defaultPath,
+                           const std::string& filterText, int filterIndex);
+
+// Adds the filters of a filter text to a chooser and makes the one at
+// `activeIndex` current.
+void addFileFilters(GtkFileChooser* chooser, const std::string& filterText, int activeIndex);
+
+// Position of `filter` among the chooser's filters, 0 when none is active.
+int filterIndexOf(GtkFileChooser* chooser, GtkFileFilter* filter);
+
+// Sets the window-manager decorations and functions on a realised window.
+void setWindowManagerHints(GtkWidget* window, GdkWMDecoration decorations,
+                           GdkWMFunction functions);

@@ -1,0 +1,256 @@
+// Tolvane's main window: start-up, the nine controls, the event loop with
+// its enable rule, the five commands and shutdown. Start reading at run().
+#include "app/main_window.hpp"
+
+#include "app/boxes.hpp"
+#include "app/control_font.hpp"
+#include "app/dialog_support.hpp"
+#include "app/event_wait.hpp"
+#include "app/function_list.hpp"
+#include "dialogs/return_type_dialog.hpp"
+#include "export/header_exporter.hpp"
+#include "import/symbol_importer.hpp"
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+
+namespace MainWindow {
+
+const char* const kAboutText =
+    "Tolvane - PureBasic include files from shared objects\n"
+    "Lists the functions a library defines and binds the ticked ones at run time.\n"
+    "Contact: the Tolvane developers, through the project's issue tracker\n"
+    "\n"
+    "Program-Version: 1.00\n";
+
+namespace {
+
+constexpr int kControls = 9;
+
+struct State {
+  GtkWidget* window = nullptr;
+  GtkWidget* fixed = nullptr;
+  std::array<GtkWidget*, kControls> controls{};
+  std::unique_ptr<FunctionList> list;
+  std::string path;  // the file chosen last, as the file system names it
+};
+
+State* state = nullptr;
+
+GtkWidget*& slot(Control which) { return state->controls[static_cast<int>(which)]; }
+
+// --- One small helper per control kind -----------------------------------
+
+void place(GtkWidget* widget, int x, int y, int width, int height) {
+  gtk_widget_set_size_request(widget, width, height);
+  gtk_fixed_put(GTK_FIXED(state->fixed), widget, x, y);
+  gtk_widget_show_all(widget);
+}
+
+GtkWidget* newLabel(const char* text, int x, int y, int width, int height) {
+  GtkWidget* box = gtk_event_box_new();
+  gtk_event_box_set_visible_window(GTK_EVENT_BOX(box), FALSE);
+  GtkWidget* label = gtk_label_new(text);
+  gtk_misc_set_alignment(GTK_MISC(label), 0.0, 0.5);
+  applyControlFont(label);
+  gtk_container_add(GTK_CONTAINER(box), label);
+  place(box, x, y, width, height);
+  return box;
+}
+
+gboolean onPathFieldFocus(GtkWidget* entry, GdkEventFocus*, gpointer) {
+  EventWait::postControl(state->window, entry);
+  return FALSE;
+}
+
+void onPathFieldChanged(GtkEditable* entry, gpointer) {
+  EventWait::postControl(state->window, GTK_WIDGET(entry));
+}
+
+GtkWidget* newReadOnlyEntry(int x, int y, int width, int height) {
+  GtkWidget* entry = gtk_entry_new();
+  gtk_editable_set_editable(GTK_EDITABLE(entry), FALSE);
+  applyControlFont(entry);
+  g_signal_connect(entry, "changed", G_CALLBACK(onPathFieldChanged), nullptr);
+  g_signal_connect(entry, "focus-in-event", G_CALLBACK(onPathFieldFocus), nullptr);
+  g_signal_connect(entry, "focus-out-event", G_CALLBACK(onPathFieldFocus), nullptr);
+  place(entry, x, y, width, height);
+  return entry;
+}
+
+GtkWidget* newButton(const char* text, int x, int y, int width, int height) {
+  GtkWidget* button = gtk_button_new_with_label(text);
+  applyControlFont(button);
+  EventWait::connectButton(state->window, button);
+  place(button, x, y, width, height);
+  return button;
+}
+
+// --- Start-up ---------------------------------------------------------------
+
+bool createWindow() {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (!window) return false;
+  state->window = window;
+  gtk_window_set_title(GTK_WINDOW(window), "Tolvane");
+  gtk_window_set_default_size(GTK_WINDOW(window), 500, 360);
+  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+  gtk_widget_set_size_request(window, 500, 360);
+
+  // A title bar with window menu and minimise; no maximise, no resizing.
+  setWindowManagerHints(
+      window,
+      GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE),
+      GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
+  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+
+  GtkWidget* vbox = gtk_vbox_new(FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(window), vbox);
+  state->fixed = gtk_fixed_new();
+  gtk_fixed_set_has_window(GTK_FIXED(state->fixed), TRUE);
+  gtk_box_pack_start(GTK_BOX(vbox), state->fixed, TRUE, TRUE, 0);
+
+  EventWait::connectCloseRequest(window);
+  gtk_widget_show_all(window);
+  EventWait::processPending();
+  return true;
+}
+
+void createControls() {
+  slot(Control::PathLabel) = newLabel("SO-File:", 5, 5, 450, 20);
+  slot(Control::PathField) = newReadOnlyEntry(5, 25, 450, 25);
+  slot(Control::Browse) = newButton("..", 455, 25, 40, 25);
+  slot(Control::ListLabel) = newLabel("List of functions:", 5, 55, 450, 20);
+
+  state->list = FunctionList::create(GTK_FIXED(state->fixed), 5, 75, 490, 250, "Function", 180);
+  state->list->addColumn(1, "Parameter(s)", 190);
+  state->list->addColumn(2, "Return-Type", 105);
+  slot(Control::List) = state->list->widget();
+  gtk_widget_show(slot(Control::List));
+
+  slot(Control::Export) = newButton("Export", 5, 330, 80, 25);
+  slot(Control::Infos) = newButton("Infos", 90, 330, 80, 25);
+  slot(Control::Parameters) = newButton("Parameter(s)", 210, 330, 140, 25);
+  slot(Control::ReturnType) = newButton("Return-Type", 355, 330, 140, 25);
+}
+
+void dispatch(const void* control) {
+  if (control == slot(Control::Browse))
+    browseCommand();
+  else if (control == slot(Control::Parameters))
+    parametersCommand();
+  else if (control == slot(Control::ReturnType))
+    returnTypeCommand();
+  else if (control == slot(Control::Export))
+    exportCommand();
+  else if (control == slot(Control::Infos))
+    infosCommand();
+  // The path field and the list run no command.
+}
+
+}  // namespace
+
+bool create() {
+  state = new State;
+  if (!createWindow()) {
+    delete state;
+    state = nullptr;
+    messageBox("Error", "This program can not run in this system.");
+    return false;
+  }
+  makeControlFont();
+  createControls();
+  return true;
+}
+
+int run(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  if (!create()) return 0;
+  while (runPass()) {
+  }
+  shutdown();
+}
+
+bool runPass() {
+  std::optional<Event> event = EventWait::next();
+  if (event && event->kind == EventKind::CloseRequest) return false;
+  if (event && event->kind == EventKind::Control) dispatch(event->control);
+  applyEnableRule();
+  return true;
+}
+
+void applyEnableRule() {
+  gtk_widget_set_sensitive(slot(Control::Export), state->list->count() > 0);
+  bool selected = state->list->selectedIndex() != -1;
+  gtk_widget_set_sensitive(slot(Control::Parameters), selected);
+  gtk_widget_set_sensitive(slot(Control::ReturnType), selected);
+}
+
+void destroy() {
+  if (!state) return;
+  state->list.reset();
+  gtk_widget_destroy(state->window);
+  EventWait::processPending();
+  EventWait::pending().clear();
+  releaseControlFont();
+  delete state;
+  state = nullptr;
+}
+
+void shutdown() {
+  destroy();
+  std::exit(0);
+}
+
+GtkWidget* window() { return state ? state->window : nullptr; }
+GtkWidget* control(Control which) { return state ? slot(which) : nullptr; }
+FunctionList& functionList() { return *state->list; }
+
+std::string pathFieldText() { return state->path; }
+
+void setPathField(const std::string& path) {
+  state->path = path;
+  // The entry shows UTF-8; a name in another encoding is shown readably
+  // while the program keeps using the name itself.
+  gchar* shown = g_filename_display_name(path.c_str());
+  gtk_entry_set_text(GTK_ENTRY(slot(Control::PathField)), shown);
+  g_free(shown);
+}
+
+// --- Commands -----------------------------------------------------------------
+
+void browseCommand() {
+  std::string path = openFileDialog("Open SO-File", startingFolder(), "SO-File|*.so|Any file|*.*", 0);
+  if (path.empty()) return;
+  setPathField(path);
+  SymbolImporter::importFromPathField();
+}
+
+void parametersCommand() {
+  FunctionList& list = *state->list;
+  int row = list.selectedIndex();
+  if (row == -1) return;
+  std::optional<std::string> answer =
+      inputBox("Edit parameters", "Separate parameters by comma (param1,param2...)",
+               list.cellText(row, 1));
+  // A cancelled box keeps what the user had typed before.
+  if (!answer) return;
+  row = list.selectedIndex();
+  if (row != -1) list.setCellText(row, 1, *answer);
+}
+
+void returnTypeCommand() {
+  FunctionList& list = *state->list;
+  if (list.selectedIndex() == -1) return;
+  std::string type = ReturnTypeDialog::run(state->window);
+  if (type.empty()) return;
+  int row = list.selectedIndex();
+  if (row != -1) list.setCellText(row, 2, type);
+}
+
+void exportCommand() { HeaderExporter::run(); }
+
+void infosCommand() { messageBox("Infos about this software", kAboutText); }
+
+}  // namespace MainWindow

@@ -1,0 +1,68 @@
+// The main window, its nine controls, the event loop and the commands behind
+// the five buttons. Holds the program's state in one private struct.
+#pragma once
+
+#include "app/event_queue.hpp"
+
+#include <gtk/gtk.h>
+
+#include <optional>
+#include <string>
+
+class FunctionList;
+
+namespace MainWindow {
+
+// The nine controls, in creation order.
+enum class Control {
+  PathLabel,
+  PathField,
+  Browse,
+  ListLabel,
+  List,
+  Export,
+  Infos,
+  Parameters,
+  ReturnType,
+};
+
+// The whole program: toolkit start, window, loop, shutdown. Returns 0.
+int run(int argc, char** argv);
+
+// Builds the window and its controls (the toolkit is already initialised).
+// False, after the "Error" box, when the window cannot be created.
+bool create();
+
+// One pass of the loop; false when it handled a close request.
+bool runPass();
+
+// Export follows the row count, Parameter(s) and Return-Type the selection.
+void applyEnableRule();
+
+// Destroys the window, processes what is pending, releases everything and
+// ends the process with status 0.
+[[noreturn]] void shutdown();
+
+// Destroys the window and releases everything; the process goes on (tests).
+void destroy();
+
+GtkWidget* window();
+GtkWidget* control(Control which);
+FunctionList& functionList();
+
+// The text of the path field: the file chosen last, or empty.
+std::string pathFieldText();
+// Shows a newly chosen path (file-system bytes) in the path field.
+void setPathField(const std::string& path);
+
+// The about text shown by Infos.
+extern const char* const kAboutText;
+
+// The commands, run synchronously from the loop.
+void browseCommand();
+void parametersCommand();
+void returnTypeCommand();
+void exportCommand();
+void infosCommand();
+
+}  // namespace MainWindow

@@ -1,0 +1,3 @@
+#include "dialogs/return_type_dialog.hpp"
+
+std::string ReturnTypeDialog::run(GtkWidget*) { return {}; }

@@ -1,0 +1,3 @@
+#include "export/header_exporter.hpp"
+
+bool HeaderExporter::run() { return false; }

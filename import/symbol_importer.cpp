@@ -1,0 +1,3 @@
+#include "import/symbol_importer.hpp"
+
+void SymbolImporter::importFromPathField() {}

@@ -1,0 +1,154 @@
+#include "support/gui_helpers.hpp"
+
+#include "app/main_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <gdk/gdkkeysyms.h>
+
+#include <chrono>
+
+namespace gui {
+
+namespace {
+
+gboolean wake(gpointer) { return TRUE; }
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+  // A short timer keeps the blocking iteration from sleeping past a
+  // condition that changes without an event (a child exiting, say).
+  guint ticker = g_timeout_add(10, wake, nullptr);
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool held = done();
+  while (!held && Clock::now() < deadline) {
+    gtk_main_iteration_do(TRUE);
+    held = done();
+  }
+  g_source_remove(ticker);
+  return held;
+}
+
+bool runPassesUntil(const std::function<bool()>& done, int timeoutMs) {
+  guint ticker = g_timeout_add(10, wake, nullptr);
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool held = done();
+  bool open = true;
+  while (!held && open && Clock::now() < deadline) {
+    open = MainWindow::runPass();
+    held = done();
+  }
+  g_source_remove(ticker);
+  return held;
+}
+
+GtkWidget* findToplevel(const std::string& title) {
+  GtkWidget* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* it = windows; it; it = it->next) {
+    GtkWindow* window = GTK_WINDOW(it->data);
+    const gchar* t = gtk_window_get_title(window);
+    if (t && title == t && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+      found = GTK_WIDGET(window);
+      break;
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
+namespace {
+
+struct Pending {
+  std::string title;
+  std::function<void(GtkWidget*)> action;
+  Clock::time_point deadline;
+};
+
+gboolean pollForWindow(gpointer data) {
+  auto* pending = static_cast<Pending*>(data);
+  if (GtkWidget* window = findToplevel(pending->title)) {
+    pending->action(window);
+    delete pending;
+    return FALSE;
+  }
+  if (Clock::now() > pending->deadline) {
+    ADD_FAILURE_AT(__FILE__, __LINE__);
+    g_printerr("window \"%s\" never appeared\n", pending->title.c_str());
+    delete pending;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void whenShown(const std::string& title, std::function<void(GtkWidget*)> action,
+               int timeoutMs) {
+  auto* pending = new Pending{title, std::move(action),
+                              Clock::now() + std::chrono::milliseconds(timeoutMs)};
+  g_timeout_add(20, pollForWindow, pending);
+}
+
+GtkWidget* findDescendant(GtkWidget* root, GType type) {
+  if (G_TYPE_CHECK_INSTANCE_TYPE(root, type)) return root;
+  if (!GTK_IS_CONTAINER(root)) return nullptr;
+  GtkWidget* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+  for (GList* it = children; it && !found; it = it->next)
+    found = findDescendant(GTK_WIDGET(it->data), type);
+  g_list_free(children);
+  return found;
+}
+
+namespace {
+
+bool buttonHasLabel(GtkWidget* button, const std::string& label) {
+  const gchar* text = gtk_button_get_label(GTK_BUTTON(button));
+  if (text && !gtk_button_get_use_stock(GTK_BUTTON(button)) && label == text) return true;
+  if (text && gtk_button_get_use_stock(GTK_BUTTON(button))) {
+    GtkStockItem item;
+    if (gtk_stock_lookup(text, &item)) {
+      std::string shown;
+      for (const char* c = item.label; *c; ++c)
+        if (*c != '_') shown += *c;
+      if (shown == label || label == text) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+GtkWidget* findButton(GtkWidget* root, const std::string& label) {
+  if (GTK_IS_BUTTON(root) && buttonHasLabel(root, label)) return root;
+  if (!GTK_IS_CONTAINER(root)) return nullptr;
+  GtkWidget* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+  for (GList* it = children; it && !found; it = it->next)
+    found = findButton(GTK_WIDGET(it->data), label);
+  g_list_free(children);
+  return found;
+}
+
+void click(GdkWindow* window, int x, int y, int button) {
+  gdk_test_simulate_button(window, x, y, button, GdkModifierType(0), GDK_BUTTON_PRESS);
+  gdk_test_simulate_button(window, x, y, button, GdkModifierType(0), GDK_BUTTON_RELEASE);
+}
+
+void pressKey(GtkWidget* window, guint keyval) {
+  gdk_test_simulate_key(window->window, -1, -1, keyval, GdkModifierType(0), GDK_KEY_PRESS);
+  gdk_test_simulate_key(window->window, -1, -1, keyval, GdkModifierType(0), GDK_KEY_RELEASE);
+}
+
+void frameOrigin(GtkWidget* window, int* x, int* y) {
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(window->window, &frame);
+  *x = frame.x;
+  *y = frame.y;
+}
+
+}  // namespace gui
