@@ -1,0 +1,49 @@
+#include "export/extension_rule.hpp"
+
+#include "export/utf8.hpp"
+
+#include <cwctype>
+#include <string_view>
+
+namespace {
+
+// The name's characters lower-cased. A byte outside well-formed UTF-8 is
+// kept as a character no letter folds to, so it never matches.
+std::u32string lowerCased(std::string_view name) {
+  std::u32string lowered;
+  lowered.reserve(name.size());
+  for (std::size_t pos = 0; pos < name.size();) {
+    utf8::Decoded decoded = utf8::decodeAt(name, pos);
+    if (decoded.length == 0) {
+      lowered += U'\uFFFD';
+      ++pos;
+      continue;
+    }
+    lowered += static_cast<char32_t>(std::towlower(static_cast<wint_t>(decoded.character)));
+    pos += decoded.length;
+  }
+  return lowered;
+}
+
+std::u32string extensionOf(const std::u32string& name) {
+  auto slash = name.rfind(U'/');
+  std::u32string component = slash == std::u32string::npos ? name : name.substr(slash + 1);
+  auto dot = component.rfind(U'.');
+  if (dot == std::u32string::npos) return {};
+  std::u32string extension = component.substr(dot + 1);
+  return extension.substr(0, extension.find(U'"'));
+}
+
+std::string trimmedOfSpaces(const std::string& name) {
+  auto first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+std::string withHeaderExtension(const std::string& chosenName, int filterIndex) {
+  std::u32string extension = extensionOf(lowerCased(chosenName));
+  if (extension == U"pb" || extension == U"pbi") return chosenName;
+  return trimmedOfSpaces(chosenName) + (filterIndex != 0 ? ".pbi" : ".pb");
+}

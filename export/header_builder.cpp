@@ -1,0 +1,123 @@
+#include "export/header_builder.hpp"
+
+#include "export/utf8.hpp"
+
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+// The first character of the Return-Type text, as its bytes; empty for an
+// empty text. An ill-formed lead byte counts as one character.
+std::string_view typeLetter(const std::string& returnType) {
+  if (returnType.empty()) return {};
+  std::size_t length = utf8::decodeAt(returnType, 0).length;
+  return std::string_view(returnType).substr(0, length ? length : 1);
+}
+
+struct LineParts {
+  static constexpr std::string_view prototype = "Prototype.";
+  static constexpr std::string_view proto = " proto_";
+  static constexpr std::string_view bindingProto = ".proto_";
+  static constexpr std::string_view getFunction = " = GetFunction (";
+  static constexpr std::string_view openQuote = ",\"";
+  static constexpr std::string_view closeQuote = "\")\r\n";
+};
+
+void appendPrototype(std::string& out, const FunctionRow& row) {
+  out += LineParts::prototype;
+  out += typeLetter(row.returnType);
+  out += LineParts::proto;
+  out += row.name;
+  out += '(';
+  out += row.parameters;
+  out += ")\r\n";
+}
+
+void appendBinding(std::string& out, const FunctionRow& row, const std::string& handle) {
+  out += row.name;
+  out += LineParts::bindingProto;
+  out += row.name;
+  out += LineParts::getFunction;
+  out += handle;
+  out += LineParts::openQuote;
+  out += row.name;
+  out += LineParts::closeQuote;
+}
+
+std::string libraryBlock(const std::string& libraryPath, const std::string& handle) {
+  std::string block;
+  block.reserve(160 + 4 * handle.size() + libraryPath.size());
+  block += "Define.l " + handle + "\r\n";
+  block += handle + " = OpenLibrary (#PB_Any,\"" + libraryPath + "\")\r\n";
+  block += "If Not " + handle + "\r\n";
+  block += "   Debug \"Error. Lib wasn't found in line \"+Str (#PB_Compiler_Line-2)\r\n";
+  block += "   End\r\n";
+  block += "Endif\r\n";
+  return block;
+}
+
+}  // namespace
+
+std::string HeaderBuilder::handleVariable(const std::string& libraryPath) {
+  std::string_view path = libraryPath;
+  if (!path.empty() && path.front() == '"') path.remove_prefix(1);
+  auto slash = path.rfind('/');
+  std::string_view component = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  component = component.substr(0, component.find('"'));
+  component = component.substr(0, component.find('.'));
+  return "hLib_" + std::string(component);
+}
+
+std::string HeaderBuilder::build(const std::string& libraryPath,
+                                 const std::vector<FunctionRow>& rows) {
+  const std::string handle = handleVariable(libraryPath);
+  const std::string block = libraryBlock(libraryPath, handle);
+
+  // The size is known before anything is appended, so the text grows once.
+  std::size_t size = kCrLf.size() + block.size() + kCrLf.size();
+  for (const FunctionRow& row : rows) {
+    if (!row.ticked) continue;
+    size += LineParts::prototype.size() + typeLetter(row.returnType).size() +
+            LineParts::proto.size() + row.name.size() + 1 + row.parameters.size() + 3;
+    size += 3 * row.name.size() + LineParts::bindingProto.size() +
+            LineParts::getFunction.size() + handle.size() + LineParts::openQuote.size() +
+            LineParts::closeQuote.size();
+  }
+
+  std::string text;
+  text.reserve(size);
+  for (const FunctionRow& row : rows)
+    if (row.ticked) appendPrototype(text, row);
+  text += kCrLf;
+  text += block;
+  text += kCrLf;
+  for (const FunctionRow& row : rows)
+    if (row.ticked) appendBinding(text, row, handle);
+  return text;
+}
+
+std::string HeaderBuilder::encode(const std::string& text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  const std::size_t size = text.size();
+  std::size_t pos = 0;
+  while (pos < size) {
+    unsigned char lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+      if (lead != 0) bytes += static_cast<char>(lead);
+      ++pos;
+      continue;
+    }
+    utf8::Decoded decoded = utf8::decodeAt(text, pos);
+    if (decoded.length == 0) {
+      bytes += static_cast<char>(lead);  // ill-formed: the byte stands for itself
+      ++pos;
+      continue;
+    }
+    if (decoded.character <= 0xFF) bytes += static_cast<char>(decoded.character);
+    pos += decoded.length;
+  }
+  return bytes;
+}

@@ -1,0 +1,29 @@
+// The include file Tolvane writes: its text, built from the library path and
+// the ticked rows, and the single-byte form of that text on disk.
+#pragma once
+
+#include "app/function_row.hpp"
+
+#include <string>
+#include <vector>
+
+namespace HeaderBuilder {
+
+// "hLib_" and the library stem: the path's last component (a double quote
+// leading the path is skipped, the component ends at its first double
+// quote), cut before its first ".".
+std::string handleVariable(const std::string& libraryPath);
+
+// The header text (UTF-8): one prototype line per ticked row, an empty line,
+// the six-line library block, an empty line, one binding line per ticked
+// row; rows in the order given, every line ended by CR LF. Copies names,
+// parameters and the path as they are.
+std::string build(const std::string& libraryPath, const std::vector<FunctionRow>& rows);
+
+// The file's bytes for `text`: U+0001..U+00FF as the byte of the same value,
+// every other character (U+0000 included) left out; no byte-order mark, no
+// terminator. A byte that is not part of well-formed UTF-8 (a file name in a
+// single-byte encoding, say) is written as it stands.
+std::string encode(const std::string& text);
+
+}  // namespace HeaderBuilder

@@ -1,0 +1,162 @@
+// The header text and its bytes: the worked example byte for byte, the
+// library stem, the line forms per row, and the single-byte encoding.
+#include "export/header_builder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kDemoPath = "/usr/lib/libdemo.so.1";
+
+const std::string kDemoLibraryBlock =
+    "Define.l hLib_libdemo\r\n"
+    "hLib_libdemo = OpenLibrary (#PB_Any,\"/usr/lib/libdemo.so.1\")\r\n"
+    "If Not hLib_libdemo\r\n"
+    "   Debug \"Error. Lib wasn't found in line \"+Str (#PB_Compiler_Line-2)\r\n"
+    "   End\r\n"
+    "Endif\r\n";
+
+std::vector<FunctionRow> demoRows() {
+  return {{true, "demo_open", "name.s,flags.l", "Long"},
+          {false, "demo_close", "", "Long"},
+          {true, "demo_version", "", "String"}};
+}
+
+TEST(HeaderBuilderTest, WorkedExampleByteForByte) {
+  const std::string expected =
+      "Prototype.L proto_demo_open(name.s,flags.l)\r\n"
+      "Prototype.S proto_demo_version()\r\n"
+      "\r\n" +
+      kDemoLibraryBlock +
+      "\r\n"
+      "demo_open.proto_demo_open = GetFunction (hLib_libdemo,\"demo_open\")\r\n"
+      "demo_version.proto_demo_version = GetFunction (hLib_libdemo,\"demo_version\")\r\n";
+
+  std::string text = HeaderBuilder::build(kDemoPath, demoRows());
+  EXPECT_EQ(text, expected);
+  std::string bytes = HeaderBuilder::encode(text);
+  ASSERT_EQ(bytes.size(), 420u);
+  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(bytes.substr(0, 4), "\x50\x72\x6F\x74");
+  EXPECT_EQ(bytes.substr(418), "\x0D\x0A");
+}
+
+TEST(HeaderBuilderTest, NoTickedRowGivesTheLibraryBlockBetweenEmptyLines) {
+  std::vector<FunctionRow> rows = demoRows();
+  for (auto& row : rows) row.ticked = false;
+  for (const auto& given : {rows, std::vector<FunctionRow>{}}) {
+    std::string bytes = HeaderBuilder::encode(HeaderBuilder::build(kDemoPath, given));
+    EXPECT_EQ(bytes.size(), 196u);
+    EXPECT_EQ(bytes, "\r\n" + kDemoLibraryBlock + "\r\n");
+  }
+}
+
+TEST(HeaderBuilderTest, LibraryStemAndPathInTheBlock) {
+  struct Case {
+    const char* path;
+    const char* handle;
+  } const cases[] = {
+      {"/usr/lib/libz.so", "hLib_libz"},
+      {"/lib/plain", "hLib_plain"},
+      {"/usr/lib/libgtk-x11-2.0.so.0", "hLib_libgtk-x11-2"},
+      {"/opt/x/.hidden.so", "hLib_"},
+      {"/usr/lib/", "hLib_"},
+      {"\"/usr/lib/libz.so", "hLib_libz"},      // a leading quote is skipped
+      {"/usr/lib/li\"bz.so", "hLib_li"},        // the component ends at a quote
+      {"/usr/lib/\"libz.so", "hLib_"},
+      {"/opt/a\"b/libq.so.2", "hLib_libq"},     // quotes in other components do not count
+      {"libz.so.1", "hLib_libz"},                // no "/" at all
+      {"", "hLib_"},
+      {"/opt/caf\xC3\xA9 lib/l\xC3\xA9 x.so", "hLib_l\xC3\xA9 x"},  // characters kept as they are
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HeaderBuilder::handleVariable(c.path), c.handle) << "path: " << c.path;
+    std::string handle = c.handle;
+    std::string block = "Define.l " + handle + "\r\n" + handle +
+                        " = OpenLibrary (#PB_Any,\"" + c.path + "\")\r\nIf Not " + handle +
+                        "\r\n";
+    EXPECT_EQ(HeaderBuilder::build(c.path, {}).substr(2, block.size()), block)
+        << "path copied unescaped, handle in lines 1 to 3: " << c.path;
+  }
+}
+
+TEST(HeaderBuilderTest, TickedRowsInOrderWithTheirLines) {
+  const std::vector<FunctionRow> rows = {
+      {false, "skipped_first", "a.l", "Long"},
+      {true, "zeta", "", "Quad"},
+      {true, "alpha", "p.s, q.l", "Float"},
+      {false, "skipped_middle", "", "Word"},
+      {true, "zeta", "x.b", "Byte"},          // duplicates stay
+      {true, "lower", "", "long"},            // the letter is taken unchanged
+      {true, "untyped", "", ""},              // no letter at all
+      {true, "\"odd(\"", "\")", "\xC3\x89tat"},  // nothing escaped; a letter may be non-ASCII
+  };
+  const std::string prototypes =
+      "Prototype.Q proto_zeta()\r\n"
+      "Prototype.F proto_alpha(p.s, q.l)\r\n"
+      "Prototype.B proto_zeta(x.b)\r\n"
+      "Prototype.l proto_lower()\r\n"
+      "Prototype. proto_untyped()\r\n"
+      "Prototype.\xC3\x89 proto_\"odd(\"(\"))\r\n";
+  const std::string bindings =
+      "zeta.proto_zeta = GetFunction (hLib_libx,\"zeta\")\r\n"
+      "alpha.proto_alpha = GetFunction (hLib_libx,\"alpha\")\r\n"
+      "zeta.proto_zeta = GetFunction (hLib_libx,\"zeta\")\r\n"
+      "lower.proto_lower = GetFunction (hLib_libx,\"lower\")\r\n"
+      "untyped.proto_untyped = GetFunction (hLib_libx,\"untyped\")\r\n"
+      "\"odd(\".proto_\"odd(\" = GetFunction (hLib_libx,\"\"odd(\"\")\r\n";
+  std::string text = HeaderBuilder::build("/l/libx.so", rows);
+  std::string block = HeaderBuilder::build("/l/libx.so", {});
+  EXPECT_EQ(text, prototypes + block + bindings);
+  EXPECT_EQ(text.find("skipped"), std::string::npos);
+}
+
+TEST(HeaderBuilderTest, EncodingKeepsLatin1AndDropsTheRest) {
+  struct Case {
+    std::string text;
+    std::string bytes;
+  } const cases[] = {
+      {"plain ASCII\r\n", "plain ASCII\r\n"},
+      {"\x01", "\x01"},
+      {"\x7F", "\x7F"},
+      {"\xC2\x80", "\x80"},
+      {"caf\xC3\xA9", "caf\xE9"},
+      {"\xC3\xBF", "\xFF"},
+      {"a\xC4\x80z", "az"},                       // U+0100, the first one left out
+      {"5\xE2\x82\xAC", "5"},                     // U+20AC
+      {"\xEF\xBB\xBFx", "x"},                     // a byte-order mark in the text is dropped too
+      {"\xF0\x9F\x98\x80!", "!"},                 // beyond the basic plane
+      {std::string("a\0b", 3), "ab"},             // no NUL ever reaches the file
+      // Bytes outside well-formed UTF-8 are written as they stand.
+      {"caf\xE9.so", "caf\xE9.so"},
+      {"\xC3", "\xC3"},                           // cut short
+      {"\xC3(", "\xC3("},
+      {"\xC0\x80", "\xC0\x80"},                   // overlong NUL stays two bytes, no NUL
+      {"\xED\xA0\x80", "\xED\xA0\x80"},           // surrogate
+      {"\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},   // beyond U+10FFFF
+      {"\x80\xBF", "\x80\xBF"},                   // stray continuation bytes
+  };
+  for (const auto& c : cases) {
+    std::string bytes = HeaderBuilder::encode(c.text);
+    EXPECT_EQ(bytes, c.bytes) << "text: " << testing::PrintToString(c.text);
+    EXPECT_EQ(bytes.find('\0'), std::string::npos);
+  }
+}
+
+TEST(HeaderBuilderTest, NonLatin1CharactersShortenTheFileByOneBytePerCharacter) {
+  // é in a parameter becomes E9; € in the path is missing from the file.
+  const std::string path = "/opt/\xE2\x82\xAC/libdemo.so.1";
+  std::vector<FunctionRow> rows = {{true, "demo_open", "caf\xC3\xA9.s", "Long"}};
+  std::string text = HeaderBuilder::build(path, rows);
+  std::string bytes = HeaderBuilder::encode(text);
+  std::size_t characters = 0;
+  for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
+  EXPECT_EQ(bytes.size(), characters - 1);
+  EXPECT_NE(bytes.find("proto_demo_open(caf\xE9.s)\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("OpenLibrary (#PB_Any,\"/opt//libdemo.so.1\")"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// Writing the header file: created or replaced in place, and every way it
+// can fail (before the open and after it) ends in false.
+#include "export/header_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sched.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSmall = "\r\nDefine.l hLib_x\r\n";  // stays in the stream's buffer
+const std::string kLarge(64 * 1024, 'P');                // goes past it
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+class HeaderFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tolvane-header-file.XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    for (auto& entry : fs::recursive_directory_iterator(dir_, ignored))
+      if (entry.is_directory(ignored)) fs::permissions(entry.path(), fs::perms::owner_all, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  // Entries of the test folder, sorted, to show that nothing was created.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(HeaderFileTest, CreatesAFileHoldingExactlyTheBytes) {
+  for (const std::string* bytes : {&kSmall, &kLarge}) {
+    fs::path file = dir_ / "new.pb";
+    fs::remove(file);
+    ASSERT_TRUE(writeHeaderFile(file, *bytes));
+    EXPECT_EQ(readFile(file), *bytes);
+  }
+}
+
+// An existing file is emptied and rewritten where it is: same inode, same
+// mode, and a symbolic link is written through and stays a link.
+TEST_F(HeaderFileTest, ReplacesAnExistingFileInPlace) {
+  fs::path file = dir_ / "old.pb";
+  writeFile(file, std::string(100000, 'x'));
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+
+  ASSERT_TRUE(writeHeaderFile(file, kSmall));
+  EXPECT_EQ(readFile(file), kSmall);
+  struct stat after {};
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+
+  fs::path link = dir_ / "link.pb";
+  fs::create_symlink("old.pb", link);
+  ASSERT_TRUE(writeHeaderFile(link, "through the link"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(readFile(file), "through the link");
+}
+
+TEST_F(HeaderFileTest, AFileThatCannotBeOpenedIsNotCreated) {
+  writeFile(dir_ / "regular", "keep");
+  fs::create_directory(dir_ / "folder.pb");
+  fs::create_directory(dir_ / "locked");
+  fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  const bool root = geteuid() == 0;  // write permission does not stop root
+
+  struct Case {
+    const char* name;
+    int error;
+  } const cases[] = {
+      {"missing/out.pb", ENOENT},
+      {"regular/out.pb", ENOTDIR},
+      {"folder.pb", EISDIR},
+      {"locked/out.pb", EACCES},
+  };
+  const auto before = entries();
+  for (const auto& c : cases) {
+    if (c.error == EACCES && root) continue;
+    errno = 0;
+    EXPECT_FALSE(writeHeaderFile(dir_ / c.name, kSmall)) << c.name;
+    EXPECT_EQ(errno, c.error) << c.name;
+  }
+  EXPECT_EQ(entries(), before);
+  EXPECT_TRUE(fs::is_empty(dir_ / "locked"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "folder.pb"));
+  EXPECT_EQ(readFile(dir_ / "regular"), "keep");
+}
+
+// A device that takes the open but refuses every byte: the small header
+// fails when the buffer is flushed, the large one in the write itself.
+TEST_F(HeaderFileTest, AWriteRefusedAfterTheOpenFails) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  fs::create_symlink("/dev/full", dir_ / "full.pb");
+  EXPECT_FALSE(writeHeaderFile(dir_ / "full.pb", kSmall));
+  EXPECT_FALSE(writeHeaderFile(dir_ / "full.pb", kLarge));
+}
+
+// Runs `body` in a child process and returns its exit status (or -1 when it
+// did not exit normally).
+template <class Body>
+int inChild(Body body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+constexpr int kReportedFailure = 0;
+constexpr int kReportedSuccess = 1;
+constexpr int kCannotSetUp = 77;
+
+// The file-size limit cuts the write short (the signal it raises is
+// ignored, as a user's shell may arrange): false, and the file holds only
+// the part that fitted.
+TEST_F(HeaderFileTest, AWriteCutShortByTheFileSizeLimitFails) {
+  for (const std::string* bytes : {&kSmall, &kLarge}) {
+    fs::path file = dir_ / "limited.pb";
+    const rlim_t limit = bytes->size() / 2;
+    int result = inChild([&] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit fsize = {limit, limit};
+      if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) return kCannotSetUp;
+      return writeHeaderFile(file, *bytes) ? kReportedSuccess : kReportedFailure;
+    });
+    EXPECT_EQ(result, kReportedFailure) << bytes->size() << " bytes";
+    EXPECT_EQ(fs::file_size(file), limit);
+  }
+}
+
+// A full disk, for real: a tiny tmpfs in a mount namespace of a child, so no
+// mount outlives the test. Needs the right to mount (root, usually).
+TEST_F(HeaderFileTest, AWriteToAFullDiskFails) {
+  for (const std::string* bytes : {&kSmall, &kLarge}) {
+    int result = inChild([&] {
+      if (unshare(CLONE_NEWNS) != 0) return kCannotSetUp;
+      if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kCannotSetUp;
+      if (mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=64k") != 0) return kCannotSetUp;
+      {
+        std::ofstream filler(dir_ / "filler", std::ios::binary);
+        const std::string chunk(4096, 'f');
+        while (filler.write(chunk.data(), chunk.size())) filler.flush();
+      }
+      return writeHeaderFile(dir_ / "out.pb", *bytes) ? kReportedSuccess : kReportedFailure;
+    });
+    if (result == kCannotSetUp) GTEST_SKIP() << "no right to mount a tmpfs here";
+    EXPECT_EQ(result, kReportedFailure) << bytes->size() << " bytes";
+  }
+}
+
+}  // namespace
