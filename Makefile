@@ -4,8 +4,13 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 CMAKE_FLAGS ?=
+CPACK ?= cpack
+# `make install PREFIX=... DESTDIR=...`: where the program goes, and an
+# optional staging root in front of it (for packagers).
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all build run check deps deps-test clean
+.PHONY: all build run check install deb deps deps-test deps-deb clean
 
 all: build
 
@@ -14,6 +19,9 @@ deps:
 
 deps-test:
 	@scripts/install-deps test
+
+deps-deb:
+	@scripts/install-deps deb
 
 $(BUILD)/CMakeCache.txt:
 	$(CMAKE) -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -30,6 +38,14 @@ check: deps-test
 	$(CMAKE) -S . -B $(BUILD) $(CMAKE_FLAGS)
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+install: deps $(BUILD)/CMakeCache.txt
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target tolvane
+	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(BUILD) --prefix "$(PREFIX)"
+
+deb: deps-deb $(BUILD)/CMakeCache.txt
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target tolvane
+	cd $(BUILD) && $(CPACK) -G DEB
 
 clean:
 	rm -rf $(BUILD)
