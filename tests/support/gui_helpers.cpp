@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 
@@ -45,13 +47,20 @@ bool runPassesUntil(const std::function<bool()>& done, int timeoutMs) {
   return held;
 }
 
+bool isOnScreen(GtkWidget* window) {
+  // GDK clears "withdrawn" only when the server reports the window mapped,
+  // that is after the window manager has framed and placed it.
+  return gtk_widget_get_mapped(window) && window->window &&
+         !(gdk_window_get_state(window->window) & GDK_WINDOW_STATE_WITHDRAWN);
+}
+
 GtkWidget* findToplevel(const std::string& title) {
   GtkWidget* found = nullptr;
   GList* windows = gtk_window_list_toplevels();
   for (GList* it = windows; it; it = it->next) {
     GtkWindow* window = GTK_WINDOW(it->data);
     const gchar* t = gtk_window_get_title(window);
-    if (t && title == t && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+    if (t && title == t && isOnScreen(GTK_WIDGET(window))) {
       found = GTK_WIDGET(window);
       break;
     }
@@ -135,13 +144,44 @@ GtkWidget* findButton(GtkWidget* root, const std::string& label) {
 }
 
 void click(GdkWindow* window, int x, int y, int button) {
-  gdk_test_simulate_button(window, x, y, button, GdkModifierType(0), GDK_BUTTON_PRESS);
-  gdk_test_simulate_button(window, x, y, button, GdkModifierType(0), GDK_BUTTON_RELEASE);
+  // Real input through the XTEST extension: the server moves the pointer
+  // and delivers the button to whatever window lies under it, exactly as for
+  // a person's click. The server handles fake input in its own time, so the
+  // button goes only once the pointer is seen over the target.
+  Display* xdisplay = GDK_WINDOW_XDISPLAY(window);
+  int originX = 0, originY = 0;
+  gdk_window_get_origin(window, &originX, &originY);
+  XTestFakeMotionEvent(xdisplay, -1, originX + x, originY + y, CurrentTime);
+  XFlush(xdisplay);
+  waitUntil(
+      [&] {
+        int wx = -1, wy = -1;
+        return gdk_window_at_pointer(&wx, &wy) == window && wx == x && wy == y;
+      },
+      3000);
+  XTestFakeButtonEvent(xdisplay, button, True, CurrentTime);
+  XTestFakeButtonEvent(xdisplay, button, False, CurrentTime);
+  XFlush(xdisplay);
 }
 
 void pressKey(GtkWidget* window, guint keyval) {
   gdk_test_simulate_key(window->window, -1, -1, keyval, GdkModifierType(0), GDK_KEY_PRESS);
   gdk_test_simulate_key(window->window, -1, -1, keyval, GdkModifierType(0), GDK_KEY_RELEASE);
+}
+
+void requestClose(GtkWidget* window) {
+  GdkDisplay* display = gtk_widget_get_display(window);
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = GDK_WINDOW_XID(window->window);
+  event.xclient.message_type = gdk_x11_get_xatom_by_name_for_display(display, "_NET_CLOSE_WINDOW");
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = GDK_CURRENT_TIME;
+  event.xclient.data.l[1] = 2;  // the request comes from a pager, as a user's click does
+  XSendEvent(xdisplay, GDK_WINDOW_XID(gdk_get_default_root_window()), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(xdisplay);
 }
 
 void frameOrigin(GtkWidget* window, int* x, int* y) {

@@ -17,7 +17,11 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // timeout or when a pass handled a close request.
 bool runPassesUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
-// The mapped toplevel titled `title`, or nullptr.
+// Whether the server has mapped the toplevel (the window manager has placed
+// it), not only the toolkit.
+bool isOnScreen(GtkWidget* window);
+
+// The toplevel titled `title` that is on screen, or nullptr.
 GtkWidget* findToplevel(const std::string& title);
 
 // Calls `action` once, from the main loop, as soon as a mapped toplevel
@@ -37,6 +41,10 @@ void click(GdkWindow* window, int x, int y, int button = 1);
 
 // A key press and release on the toplevel `window` (keyval like GDK_Escape).
 void pressKey(GtkWidget* window, guint keyval);
+
+// Asks the window manager to close `window`, as its close button does
+// (a _NET_CLOSE_WINDOW request, which arrives as WM_DELETE_WINDOW).
+void requestClose(GtkWidget* window);
 
 // Frame origin of a toplevel on the screen, decorations included.
 void frameOrigin(GtkWidget* window, int* x, int* y);

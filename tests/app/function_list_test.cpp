@@ -1,0 +1,254 @@
+// The function list in a real window: cells, row states, clearing, and
+// ticks flipped by real pointer clicks.
+#include "app/event_wait.hpp"
+#include "app/function_list.hpp"
+#include "support/gui_helpers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+using Cells = std::array<std::string, 3>;
+
+class FunctionListTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), "list test");
+    GtkWidget* fixed = gtk_fixed_new();
+    gtk_fixed_set_has_window(GTK_FIXED(fixed), TRUE);
+    gtk_container_add(GTK_CONTAINER(window_), fixed);
+    list_ = FunctionList::create(GTK_FIXED(fixed), 5, 75, 490, 250, "Function", 180);
+    list_->addColumn(1, "Parameter(s)", 190);
+    list_->addColumn(2, "Return-Type", 105);
+    gtk_widget_set_size_request(window_, 500, 360);
+    gtk_widget_show_all(window_);
+    // Clicks go to a window that the window manager has placed and focused.
+    ASSERT_TRUE(gui::waitUntil([&] {
+      return gui::findToplevel("list test") && gtk_window_is_active(GTK_WINDOW(window_));
+    }));
+  }
+  void TearDown() override {
+    list_.reset();
+    gtk_widget_destroy(window_);
+    EventWait::processPending();
+    EventWait::pending().clear();
+  }
+
+  Cells cells(int row) const {
+    return {list_->cellText(row, 0), list_->cellText(row, 1), list_->cellText(row, 2)};
+  }
+
+  void select(int row) {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(list_->view()), path);
+    gtk_tree_path_free(path);
+  }
+
+  // Where the check box of `row` lies in the bin window: its left and right
+  // edge across, its middle down.
+  void checkBoxSpot(int row, int* left, int* right, int* middleY) {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    GdkRectangle cell;
+    gtk_tree_view_get_cell_area(list_->view(), path, list_->column(0), &cell);
+    gtk_tree_path_free(path);
+    // The column knows where its cells lie once it has drawn its rows.
+    int start = 0, width = 0;
+    ASSERT_TRUE(gui::waitUntil([&] {
+      return gtk_tree_view_column_cell_get_position(list_->column(0), list_->toggleRenderer(),
+                                                    &start, &width) &&
+             width > 0;
+    }));
+    *left = cell.x + start;
+    *right = cell.x + start + width;
+    *middleY = cell.y + cell.height / 2;
+  }
+
+  GdkWindow* binWindow() const { return gtk_tree_view_get_bin_window(list_->view()); }
+
+  bool listEventPending() {
+    bool found = false;
+    while (auto event = EventWait::pending().take())
+      if (event->kind == EventKind::Control && event->control == list_->widget()) found = true;
+    return found;
+  }
+
+  GtkWidget* window_ = nullptr;
+  std::unique_ptr<FunctionList> list_;
+};
+
+TEST_F(FunctionListTest, AppendSplitsAtLineFeedsIntoAtMostThreeCells) {
+  struct Case {
+    const char* text;
+    Cells expected;
+  } const cases[] = {
+      {"name\n\nLong", {"name", "", "Long"}},
+      {"\n\nLong", {"", "", "Long"}},
+      {"a", {"a", "", ""}},
+      {"a\n", {"a", "", ""}},
+      {"a\nb\nc\nd", {"a", "b", "c"}},
+      {"", {"", "", ""}},
+      {"caf\xc3\xa9\nname.s,flags.l\nString", {"caf\xc3\xa9", "name.s,flags.l", "String"}},
+  };
+  int row = 0;
+  for (const auto& c : cases) {
+    list_->appendRow(c.text);
+    EXPECT_EQ(cells(row), c.expected) << "text: " << c.text;
+    EXPECT_EQ(list_->rowState(row), 0) << "new rows are neither ticked nor selected";
+    ++row;
+  }
+  EXPECT_EQ(list_->count(), row);
+  EXPECT_EQ(list_->selectedIndex(), -1);
+}
+
+TEST_F(FunctionListTest, OutOfRangeReadsAreEmptyAndWritesIgnored) {
+  EXPECT_EQ(list_->count(), 0);
+  EXPECT_EQ(list_->selectedIndex(), -1);
+  EXPECT_EQ(cells(0), (Cells{"", "", ""}));
+  EXPECT_EQ(list_->rowState(0), 0);
+
+  list_->appendRow("only\n\nLong");
+  const std::pair<int, int> outside[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 3}, {5, 1}};
+  for (auto [row, column] : outside) {
+    EXPECT_EQ(list_->cellText(row, column), "") << row << "," << column;
+    EXPECT_EQ(list_->rowState(row), row == 0 ? 0 : 0);
+    list_->setCellText(row, column, "written");
+  }
+  EXPECT_EQ(cells(0), (Cells{"only", "", "Long"}));
+  EXPECT_EQ(list_->count(), 1);
+}
+
+TEST_F(FunctionListTest, SetCellTextChangesOnlyThatCell) {
+  list_->appendRow("a\n\nLong");
+  list_->appendRow("b\n\nLong");
+  select(1);
+  list_->setCellText(1, 1, "name.s");
+  list_->setCellText(1, 2, "Quad");
+  EXPECT_EQ(cells(0), (Cells{"a", "", "Long"}));
+  EXPECT_EQ(cells(1), (Cells{"b", "name.s", "Quad"}));
+  EXPECT_EQ(list_->rowState(1), FunctionList::kSelected);
+  EXPECT_EQ(list_->rows()[1], (FunctionRow{false, "b", "name.s", "Quad"}));
+}
+
+TEST_F(FunctionListTest, ClearDropsEveryRowAndTheSelection) {
+  list_->appendRows({"a\n\nLong", "b\n\nLong", "c\n\nLong"});
+  select(2);
+  ASSERT_EQ(list_->selectedIndex(), 2);
+  EventWait::pending().clear();
+  list_->clear();
+  EXPECT_EQ(list_->count(), 0);
+  EXPECT_EQ(list_->selectedIndex(), -1);
+  EXPECT_EQ(list_->rowState(2), 0);
+  EXPECT_TRUE(listEventPending()) << "losing the selection is reported";
+}
+
+TEST_F(FunctionListTest, BulkAppendMatchesSingleAppendsAndKeepsTheSelection) {
+  list_->appendRow("first\n\nLong");
+  select(0);
+  list_->appendRows({"x\n\nLong", "y", "", "a\nb\nc\nd"});
+  EXPECT_EQ(list_->count(), 5);
+  EXPECT_EQ(list_->selectedIndex(), 0);
+  EXPECT_EQ(cells(1), (Cells{"x", "", "Long"}));
+  EXPECT_EQ(cells(2), (Cells{"y", "", ""}));
+  EXPECT_EQ(cells(3), (Cells{"", "", ""}));
+  EXPECT_EQ(cells(4), (Cells{"a", "b", "c"}));
+}
+
+TEST_F(FunctionListTest, ClickOnTheCheckBoxTicksAndSelectsClickOnTheNameOnlySelects) {
+  list_->appendRows({"one\n\nLong", "two\n\nLong"});
+  ASSERT_TRUE(gui::waitUntil([&] { return gtk_widget_get_realized(GTK_WIDGET(list_->view())); }));
+  int left, right, y;
+  checkBoxSpot(0, &left, &right, &y);
+  EventWait::pending().clear();
+
+  gui::click(binWindow(), (left + right) / 2, y);
+  ASSERT_TRUE(gui::waitUntil([&] { return list_->isTicked(0); }));
+  EXPECT_EQ(list_->rowState(0), FunctionList::kSelected | FunctionList::kTicked);
+  EXPECT_TRUE(listEventPending());
+
+  gui::click(binWindow(), (left + right) / 2, y);
+  ASSERT_TRUE(gui::waitUntil([&] { return !list_->isTicked(0); }));
+  EXPECT_EQ(list_->rowState(0), FunctionList::kSelected);
+
+  // The name of row 1, well right of its check box.
+  int left1, right1, y1;
+  checkBoxSpot(1, &left1, &right1, &y1);
+  gui::click(binWindow(), right1 + 60, y1);
+  ASSERT_TRUE(gui::waitUntil([&] { return list_->selectedIndex() == 1; }));
+  EXPECT_EQ(list_->rowState(1), FunctionList::kSelected);
+  EXPECT_EQ(list_->rowState(0), 0);
+  EXPECT_TRUE(listEventPending());
+}
+
+TEST_F(FunctionListTest, RowStateBitsFollowTickAndSelection) {
+  list_->appendRows({"one\n\nLong", "two\n\nLong"});
+  ASSERT_TRUE(gui::waitUntil([&] { return gtk_widget_get_realized(GTK_WIDGET(list_->view())); }));
+  select(0);
+  EXPECT_EQ(list_->rowState(0), 1);
+  int left, right, y;
+  checkBoxSpot(0, &left, &right, &y);
+  gui::click(binWindow(), left, y);
+  ASSERT_TRUE(gui::waitUntil([&] { return list_->isTicked(0); }));
+  EXPECT_EQ(list_->rowState(0), 3);
+  select(1);
+  EXPECT_EQ(list_->rowState(0), 2);
+  EXPECT_EQ(list_->rowState(1), 1);
+}
+
+// A "toggled" that does not come from a click (a keyboard activation, say)
+// flips the tick only while the pointer lies over the check box, edges
+// included.
+TEST_F(FunctionListTest, ToggleCountsOnlyWithThePointerOverTheCheckBox) {
+  list_->appendRow("one\n\nLong");
+  ASSERT_TRUE(gui::waitUntil([&] { return gtk_widget_get_realized(GTK_WIDGET(list_->view())); }));
+  int left, right, y;
+  checkBoxSpot(0, &left, &right, &y);
+  GdkDisplay* display = gdk_display_get_default();
+  int originX, originY;
+  gdk_window_get_origin(binWindow(), &originX, &originY);
+
+  struct Case {
+    int x;
+    bool flips;
+  } const cases[] = {{left - 1, false}, {left, true}, {(left + right) / 2, true},
+                     {right, true},     {right + 1, false}, {right + 80, false}};
+  for (const auto& c : cases) {
+    gdk_display_warp_pointer(display, gdk_display_get_default_screen(display), originX + c.x,
+                             originY + y);
+    ASSERT_TRUE(gui::waitUntil([&] {
+      int px, py;
+      gdk_window_get_pointer(binWindow(), &px, &py, nullptr);
+      return px == c.x && py == y;
+    }));
+    bool before = list_->isTicked(0);
+    g_signal_emit_by_name(list_->toggleRenderer(), "toggled", "0");
+    EXPECT_EQ(list_->isTicked(0) != before, c.flips) << "pointer at x=" << c.x;
+  }
+  g_signal_emit_by_name(list_->toggleRenderer(), "toggled", "7");  // no such row
+  EXPECT_EQ(list_->count(), 1);
+}
+
+TEST_F(FunctionListTest, HeadersAreFixedWidthResizableAndNotClickable) {
+  const struct {
+    const char* title;
+    int width;
+  } expected[] = {{"Function", 180}, {"Parameter(s)", 190}, {"Return-Type", 105}};
+  for (int i = 0; i < 3; ++i) {
+    GtkTreeViewColumn* column = list_->column(i);
+    ASSERT_TRUE(column);
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(gtk_tree_view_column_get_widget(column))),
+                 expected[i].title);
+    EXPECT_EQ(gtk_tree_view_column_get_sizing(column), GTK_TREE_VIEW_COLUMN_FIXED);
+    EXPECT_EQ(gtk_tree_view_column_get_fixed_width(column), expected[i].width);
+    EXPECT_TRUE(gtk_tree_view_column_get_resizable(column));
+    EXPECT_FALSE(gtk_tree_view_column_get_clickable(column));
+  }
+  EXPECT_FALSE(list_->column(3));
+  EXPECT_EQ(gtk_tree_selection_get_mode(gtk_tree_view_get_selection(list_->view())),
+            GTK_SELECTION_SINGLE);
+  EXPECT_TRUE(gtk_tree_view_get_fixed_height_mode(list_->view()));
+}
+
+}  // namespace
