@@ -1,0 +1,327 @@
+// The main window in-process: layout, enable rule, the Parameter(s), Infos
+// and browse commands; and the real binary closed through its window.
+#include "app/event_wait.hpp"
+#include "app/function_list.hpp"
+#include "app/main_window.hpp"
+#include "support/gui_helpers.hpp"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+
+namespace {
+
+using MainWindow::Control;
+
+bool sensitive(Control which) { return gtk_widget_is_sensitive(MainWindow::control(which)); }
+
+class MainWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(MainWindow::create());
+    ASSERT_TRUE(gui::waitUntil([] {
+      return gui::findToplevel("Tolvane") && gtk_window_is_active(GTK_WINDOW(MainWindow::window()));
+    }));
+    // The controls are laid out once the toolkit has run its resize pass.
+    ASSERT_TRUE(gui::waitUntil([] {
+      GtkAllocation a;
+      gtk_widget_get_allocation(MainWindow::control(Control::ReturnType), &a);
+      return a.width > 1;
+    }));
+  }
+  void TearDown() override { MainWindow::destroy(); }
+
+  FunctionList& list() { return MainWindow::functionList(); }
+
+  void select(int row) {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(list().view()), path);
+    gtk_tree_path_free(path);
+  }
+  void unselect() { gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(list().view())); }
+
+  // Presses a button as a person can: only while it is enabled.
+  void press(Control which) {
+    ASSERT_TRUE(sensitive(which));
+    gtk_button_clicked(GTK_BUTTON(MainWindow::control(which)));
+  }
+};
+
+TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
+  struct Expected {
+    Control control;
+    int x, y, width, height;
+  } const table[] = {
+      {Control::PathLabel, 5, 5, 450, 20},   {Control::PathField, 5, 25, 450, 25},
+      {Control::Browse, 455, 25, 40, 25},    {Control::ListLabel, 5, 55, 450, 20},
+      {Control::List, 5, 75, 490, 250},      {Control::Export, 5, 330, 80, 25},
+      {Control::Infos, 90, 330, 80, 25},     {Control::Parameters, 210, 330, 140, 25},
+      {Control::ReturnType, 355, 330, 140, 25},
+  };
+  for (const auto& e : table) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(MainWindow::control(e.control), &a);
+    EXPECT_EQ(a.x, e.x) << int(e.control);
+    EXPECT_EQ(a.y, e.y) << int(e.control);
+    EXPECT_EQ(a.width, e.width) << int(e.control);
+    EXPECT_EQ(a.height, e.height) << int(e.control);
+  }
+
+  GtkWidget* window = MainWindow::window();
+  GtkAllocation client;
+  gtk_widget_get_allocation(window, &client);
+  EXPECT_EQ(client.width, 500);
+  EXPECT_EQ(client.height, 360);
+  EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(window)));
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "Tolvane");
+  GdkWMDecoration decorations;
+  ASSERT_TRUE(gdk_window_get_decorations(window->window, &decorations));
+  EXPECT_EQ(decorations, GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE);
+
+  // Centred on the screen, frame included.
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(window->window, &frame);
+  int screenWidth = gdk_screen_get_width(gdk_screen_get_default());
+  int screenHeight = gdk_screen_get_height(gdk_screen_get_default());
+  EXPECT_NEAR(frame.x + frame.width / 2, screenWidth / 2, 2);
+  EXPECT_NEAR(frame.y + frame.height / 2, screenHeight / 2, 12);
+
+  // Labels and buttons draw in bold Sans 10.
+  GtkWidget* label = gtk_bin_get_child(GTK_BIN(MainWindow::control(Control::Export)));
+  PangoFontDescription* font = gtk_widget_get_style(label)->font_desc;
+  EXPECT_STREQ(pango_font_description_get_family(font), "Sans");
+  EXPECT_EQ(pango_font_description_get_size(font), 10 * PANGO_SCALE);
+  EXPECT_EQ(pango_font_description_get_weight(font), PANGO_WEIGHT_BOLD);
+
+  // The README's picture of the window, taken from the screen.
+  std::filesystem::create_directories(TOLVANE_SCREENSHOT_DIR);
+  GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr,
+                                                 frame.x, frame.y, 0, 0, frame.width,
+                                                 frame.height);
+  ASSERT_TRUE(shot);
+  gdk_pixbuf_save(shot, TOLVANE_SCREENSHOT_DIR "/main-window.png", "png", nullptr, nullptr);
+  g_object_unref(shot);
+}
+
+TEST_F(MainWindowTest, EnableRuleFollowsRowsAndSelection) {
+  // Before the first pass nothing has been disabled yet.
+  for (Control c : {Control::Browse, Control::Export, Control::Infos, Control::Parameters,
+                    Control::ReturnType})
+    EXPECT_TRUE(sensitive(c));
+
+  ASSERT_TRUE(gui::runPassesUntil([] { return !sensitive(Control::Export); }));
+  EXPECT_FALSE(sensitive(Control::Parameters));
+  EXPECT_FALSE(sensitive(Control::ReturnType));
+
+  list().appendRows({"a\n\nLong", "b\n\nLong"});
+  ASSERT_TRUE(gui::runPassesUntil([] { return sensitive(Control::Export); }));
+  EXPECT_FALSE(sensitive(Control::Parameters));
+
+  select(1);
+  ASSERT_TRUE(gui::runPassesUntil([] { return sensitive(Control::Parameters); }));
+  EXPECT_TRUE(sensitive(Control::ReturnType));
+
+  unselect();
+  ASSERT_TRUE(gui::runPassesUntil([] { return !sensitive(Control::Parameters); }));
+  EXPECT_FALSE(sensitive(Control::ReturnType));
+
+  list().clear();
+  ASSERT_TRUE(gui::runPassesUntil([] { return !sensitive(Control::Export); }));
+  EXPECT_TRUE(sensitive(Control::Browse));
+  EXPECT_TRUE(sensitive(Control::Infos));
+}
+
+TEST_F(MainWindowTest, CloseRequestEndsTheLoopAndLaterClicksAreNotQueuedBehindIt) {
+  gui::requestClose(MainWindow::window());
+  ASSERT_TRUE(gui::waitUntil([] { return !EventWait::pending().empty(); }));
+  gtk_button_clicked(GTK_BUTTON(MainWindow::control(Control::Infos)));  // not posted
+  EXPECT_FALSE(MainWindow::runPass()) << "the close request is handled first";
+  EXPECT_TRUE(EventWait::pending().empty()) << "the click was not queued behind the close";
+  EXPECT_TRUE(gui::findToplevel("Tolvane")) << "closing is left to the shutdown";
+}
+
+// The Parameter(s) button through the input box: OK writes, a cancel keeps
+// what was there, and a selection lost meanwhile means nothing is written.
+TEST_F(MainWindowTest, ParametersCommandWritesTheAnswerIntoTheSelectedRow) {
+  list().appendRows({"demo_open\n\nLong", "demo_close\n\nLong"});
+  list().setCellText(0, 1, "old.l");
+  select(0);
+  ASSERT_TRUE(gui::runPassesUntil([] { return sensitive(Control::Parameters); }));
+
+  auto answerWith = [](std::function<void(GtkWidget*)> how) {
+    gui::whenShown("Edit parameters", std::move(how));
+  };
+  auto typeAndOk = [](const char* text) {
+    return [text](GtkWidget* box) {
+      gtk_entry_set_text(GTK_ENTRY(gui::findDescendant(box, GTK_TYPE_ENTRY)), text);
+      gtk_button_clicked(GTK_BUTTON(gui::findButton(box, "OK")));
+    };
+  };
+
+  answerWith([](GtkWidget* box) {
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(gui::findDescendant(box, GTK_TYPE_ENTRY))),
+                 "old.l");
+    gtk_entry_set_text(GTK_ENTRY(gui::findDescendant(box, GTK_TYPE_ENTRY)), "name.s,flags.l");
+    gtk_button_clicked(GTK_BUTTON(gui::findButton(box, "OK")));
+  });
+  press(Control::Parameters);
+  ASSERT_TRUE(gui::runPassesUntil([&] { return list().cellText(0, 1) == "name.s,flags.l"; }));
+
+  answerWith(gui::requestClose);  // a cancel keeps the text
+  MainWindow::parametersCommand();
+  EXPECT_EQ(list().cellText(0, 1), "name.s,flags.l");
+
+  answerWith([](GtkWidget* box) { gui::pressKey(box, GDK_Escape); });
+  MainWindow::parametersCommand();
+  EXPECT_EQ(list().cellText(0, 1), "name.s,flags.l");
+
+  answerWith(typeAndOk(""));  // OK with an empty entry empties the cell
+  MainWindow::parametersCommand();
+  EXPECT_EQ(list().cellText(0, 1), "");
+
+  // The answer goes to the row selected when the box returns.
+  answerWith([&](GtkWidget* box) {
+    select(1);
+    typeAndOk("x.i")(box);
+  });
+  MainWindow::parametersCommand();
+  EXPECT_EQ(list().cellText(0, 1), "");
+  EXPECT_EQ(list().cellText(1, 1), "x.i");
+
+  answerWith([&](GtkWidget* box) {
+    unselect();
+    typeAndOk("lost.l")(box);
+  });
+  MainWindow::parametersCommand();
+  EXPECT_EQ(list().cellText(0, 1), "");
+  EXPECT_EQ(list().cellText(1, 1), "x.i");
+  EXPECT_EQ(list().cellText(1, 0), "demo_close");
+}
+
+TEST_F(MainWindowTest, InfosShowsTheFiveLineAboutText) {
+  std::string shown;
+  gui::whenShown("Infos about this software", [&](GtkWidget* box) {
+    shown = gtk_label_get_text(GTK_LABEL(gui::findDescendant(box, GTK_TYPE_LABEL)));
+    gtk_button_clicked(GTK_BUTTON(gui::findButton(box, "OK")));
+  });
+  press(Control::Infos);
+  ASSERT_TRUE(gui::runPassesUntil([&] { return !shown.empty(); }));
+  EXPECT_EQ(shown, MainWindow::kAboutText);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 5);
+  EXPECT_TRUE(shown.ends_with("\n\nProgram-Version: 1.00\n"));
+}
+
+// The open dialog starts in the working directory with the "SO-File"
+// filter; a cancel changes nothing, a choice lands in the path field.
+TEST_F(MainWindowTest, BrowseOpensInTheWorkingDirectoryWithItsFilters) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::temp_directory_path() / ("tolvane-browse-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  std::ofstream(folder / "libdemo.so").put('\n');
+  std::ofstream(folder / "libm.so.6").put('\n');
+  auto before = fs::current_path();
+  fs::current_path(folder);
+
+  list().appendRow("kept\n\nLong");
+  MainWindow::setPathField("/earlier/libkept.so");
+
+  auto shows = [](GtkFileFilter* filter, const char* name) {
+    GtkFileFilterInfo info = {};
+    info.contains = GtkFileFilterFlags(GTK_FILE_FILTER_DISPLAY_NAME | GTK_FILE_FILTER_FILENAME);
+    std::string path = std::string("/x/") + name;
+    info.filename = path.c_str();
+    info.display_name = name;
+    return bool(gtk_file_filter_filter(filter, &info));
+  };
+
+  bool checked = false;
+  gui::whenShown("Open SO-File", [&](GtkWidget* dialog) {
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_OPEN);
+    EXPECT_FALSE(gtk_file_chooser_get_select_multiple(chooser));
+    gui::waitUntil([&] {
+      gchar* current = gtk_file_chooser_get_current_folder(chooser);
+      bool there = current && folder == current;
+      g_free(current);
+      return there;
+    });
+    gchar* current = gtk_file_chooser_get_current_folder(chooser);
+    EXPECT_STREQ(current, folder.c_str());
+    g_free(current);
+
+    GSList* filters = gtk_file_chooser_list_filters(chooser);
+    ASSERT_EQ(g_slist_length(filters), 2u);
+    auto* soFile = GTK_FILE_FILTER(g_slist_nth_data(filters, 0));
+    auto* anyFile = GTK_FILE_FILTER(g_slist_nth_data(filters, 1));
+    g_slist_free(filters);
+    EXPECT_STREQ(gtk_file_filter_get_name(soFile), "SO-File");
+    EXPECT_STREQ(gtk_file_filter_get_name(anyFile), "Any file");
+    EXPECT_EQ(gtk_file_chooser_get_filter(chooser), soFile);
+    EXPECT_TRUE(shows(soFile, "libdemo.so"));
+    EXPECT_FALSE(shows(soFile, "libm.so.6"));
+    EXPECT_TRUE(shows(anyFile, "libm.so.6"));
+    checked = true;
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  });
+  MainWindow::browseCommand();
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(MainWindow::pathFieldText(), "/earlier/libkept.so");
+  EXPECT_EQ(list().count(), 1);
+
+  std::string chosen = (folder / "libdemo.so").string();
+  gui::whenShown("Open SO-File", [&](GtkWidget* dialog) {
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_filename(chooser, chosen.c_str());
+    gui::waitUntil([&] {
+      gchar* name = gtk_file_chooser_get_filename(chooser);
+      bool set = name && chosen == name;
+      g_free(name);
+      return set;
+    });
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  });
+  MainWindow::browseCommand();
+  EXPECT_EQ(MainWindow::pathFieldText(), chosen);
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(MainWindow::control(Control::PathField))),
+               chosen.c_str());
+
+  fs::current_path(before);
+  fs::remove_all(folder);
+}
+
+// --- The real binary ----------------------------------------------------------
+
+std::string commandOutput(const std::string& command) {
+  gchar* out = nullptr;
+  g_spawn_command_line_sync(command.c_str(), &out, nullptr, nullptr, nullptr);
+  std::string text = out ? out : "";
+  g_free(out);
+  return text;
+}
+
+TEST(TolvaneBinary, ClosingItsWindowEndsItWithStatusZero) {
+  gchar* argv[] = {const_cast<gchar*>(TOLVANE_BINARY), nullptr};
+  GPid pid = 0;
+  ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                            &pid, nullptr));
+  std::string window;
+  std::string search = "xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name ^Tolvane$";
+  ASSERT_TRUE(gui::waitUntil([&] {
+    window = commandOutput(search);
+    return !window.empty();
+  }));
+  window = window.substr(0, window.find('\n'));
+  commandOutput("xdotool windowactivate --sync " + window);
+  commandOutput("xdotool key --clearmodifiers alt+F4");
+
+  int status = -1;
+  ASSERT_TRUE(gui::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 15000));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  g_spawn_close_pid(pid);
+}
+
+}  // namespace
