@@ -1,3 +1,195 @@
+// The "Change type" dialog: opening, its own loop on the shared event wait,
+// and the ending that hands the focus back to the main window.
 #include "dialogs/return_type_dialog.hpp"
 
-std::string ReturnTypeDialog::run(GtkWidget*) { return {}; }
+#include "app/boxes.hpp"
+#include "app/control_font.hpp"
+#include "app/event_wait.hpp"
+#include "app/main_window.hpp"
+#include "dialogs/return_type_dialog_seam.hpp"
+#include "dialogs/return_types.hpp"
+#include "util/unique.hpp"
+
+namespace ReturnTypeDialog {
+
+namespace {
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 110;
+
+GtkWidget* newToplevel() { return gtk_window_new(GTK_WINDOW_TOPLEVEL); }
+
+forTests::WindowFactory windowFactory = newToplevel;
+
+struct Dialog {
+  GtkWidget* window = nullptr;
+  GtkWidget* fixed = nullptr;
+  GtkWidget* combo = nullptr;
+  GtkListStore* items = nullptr;  // owned by the combo box
+  GtkWidget* ok = nullptr;
+  GtkWidget* cancel = nullptr;
+};
+
+// --- Controls ------------------------------------------------------------------
+
+void place(const Dialog& dialog, GtkWidget* widget, int x, int y, int width, int height) {
+  gtk_widget_set_size_request(widget, width, height);
+  gtk_fixed_put(GTK_FIXED(dialog.fixed), widget, x, y);
+  gtk_widget_show_all(widget);
+}
+
+void newLabel(const Dialog& dialog, const char* text, int x, int y, int width, int height) {
+  GtkWidget* box = gtk_event_box_new();
+  gtk_event_box_set_visible_window(GTK_EVENT_BOX(box), FALSE);
+  GtkWidget* label = gtk_label_new(text);
+  gtk_misc_set_alignment(GTK_MISC(label), 0.0, 0.5);
+  applyControlFont(label);
+  gtk_container_add(GTK_CONTAINER(box), label);
+  place(dialog, box, x, y, width, height);
+}
+
+void onComboChanged(GtkComboBox* combo, gpointer window) {
+  EventWait::postControl(GTK_WIDGET(window), GTK_WIDGET(combo));
+}
+
+// The drop-down: one text renderer over a one-column list of the items,
+// which the caller appends.
+void newDropDown(Dialog& dialog, int x, int y, int width) {
+  dialog.items = gtk_list_store_new(1, G_TYPE_STRING);
+  dialog.combo = gtk_combo_box_new_with_model(GTK_TREE_MODEL(dialog.items));
+  g_object_unref(dialog.items);  // the combo box holds the store
+  GtkCellRenderer* text = gtk_cell_renderer_text_new();
+  // The closed box and its pop-up both draw through the renderer.
+  if (controlFont()) g_object_set(text, "font-desc", controlFont(), nullptr);
+  gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(dialog.combo), text, TRUE);
+  gtk_cell_layout_add_attribute(GTK_CELL_LAYOUT(dialog.combo), text, "text", 0);
+  g_signal_connect(dialog.combo, "changed", G_CALLBACK(onComboChanged), dialog.window);
+  place(dialog, dialog.combo, x, y, width, -1);  // the box's natural height
+}
+
+void appendItem(const Dialog& dialog, const char* text) {
+  GtkTreeIter iter;
+  gtk_list_store_append(dialog.items, &iter);
+  gtk_list_store_set(dialog.items, &iter, 0, text, -1);
+}
+
+GtkWidget* newButton(const Dialog& dialog, const char* text, int x, int y, int width,
+                     int height) {
+  GtkWidget* button = gtk_button_new_with_label(text);
+  applyControlFont(button);
+  EventWait::connectButton(dialog.window, button);
+  place(dialog, button, x, y, width, height);
+  return button;
+}
+
+// --- Opening -------------------------------------------------------------------
+
+// The window with its hints and its empty fixed container; false when the
+// window cannot be made.
+bool createWindow(Dialog& dialog) {
+  dialog.window = windowFactory();
+  if (!dialog.window) return false;
+  GtkWindow* window = GTK_WINDOW(dialog.window);
+  gtk_window_set_title(window, "Change type");
+  gtk_window_set_default_size(window, kWidth, kHeight);
+  gtk_window_set_resizable(window, FALSE);
+  gtk_widget_set_size_request(dialog.window, kWidth, kHeight);
+
+  // Border, title bar and window menu; it can be moved and closed, nothing
+  // else.
+  setWindowManagerHints(dialog.window,
+                        GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU),
+                        GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+
+  GtkWidget* vbox = gtk_vbox_new(FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(dialog.window), vbox);
+  dialog.fixed = gtk_fixed_new();
+  gtk_fixed_set_has_window(GTK_FIXED(dialog.fixed), TRUE);
+  gtk_box_pack_start(GTK_BOX(vbox), dialog.fixed, TRUE, TRUE, 0);
+
+  EventWait::connectCloseRequest(dialog.window);
+  return true;
+}
+
+// Centres the dialog over the parent's client area, measured from the
+// parent's frame corner as the window system reports it: for a 500 x 360
+// main window the dialog's frame lands at (L + 100, T + 125).
+void placeOver(GtkWidget* window, GtkWidget* parent) {
+  GdkWindow* shown = parent ? gtk_widget_get_window(parent) : nullptr;
+  if (!shown) return;
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(shown, &frame);
+  int clientWidth = gdk_window_get_width(shown);
+  int clientHeight = gdk_window_get_height(shown);
+  gtk_window_move(GTK_WINDOW(window), frame.x + clientWidth / 2 - kWidth / 2,
+                  frame.y + clientHeight / 2 - kHeight / 2);
+}
+
+void createControls(Dialog& dialog) {
+  newLabel(dialog, "Select the return-type:", 5, 5, 290, 25);
+  newDropDown(dialog, 5, 30, 290);
+  for (const char* type : kReturnTypes) appendItem(dialog, type);
+  gtk_combo_box_set_active(GTK_COMBO_BOX(dialog.combo), 0);
+  dialog.ok = newButton(dialog, "Ok", 5, 80, 80, 25);
+  dialog.cancel = newButton(dialog, "Cancel", 90, 80, 80, 25);
+}
+
+// --- The loop --------------------------------------------------------------------
+
+std::string activeItemText(const Dialog& dialog) {
+  GtkTreeIter iter;
+  if (!gtk_combo_box_get_active_iter(GTK_COMBO_BOX(dialog.combo), &iter)) return {};
+  gchar* raw = nullptr;
+  gtk_tree_model_get(GTK_TREE_MODEL(dialog.items), &iter, 0, &raw, -1);
+  GCharPtr text(raw);
+  return trimSpaces(text ? text.get() : "");
+}
+
+// Takes every event of the shared wait until the dialog ends. Whatever is
+// not the dialog's own (the main window's buttons and close request among
+// it) is dropped here for good, so none of it runs later.
+std::string runLoop(const Dialog& dialog) {
+  for (;;) {
+    std::optional<Event> event = EventWait::next();
+    if (!event) continue;
+    if (event->kind == EventKind::CloseRequest) {
+      if (event->window == dialog.window) return {};
+    } else if (event->kind == EventKind::Control) {
+      if (event->control == dialog.cancel) return {};
+      if (event->control == dialog.ok) return activeItemText(dialog);
+    }
+  }
+}
+
+}  // namespace
+
+std::string run(GtkWidget* parent) {
+  Dialog dialog;
+  if (!createWindow(dialog)) {
+    messageBox("Error", "Unkown error.");
+    MainWindow::shutdown();
+  }
+  placeOver(dialog.window, parent);
+  if (parent) gtk_window_set_transient_for(GTK_WINDOW(dialog.window), GTK_WINDOW(parent));
+  gtk_widget_show_all(dialog.window);
+  createControls(dialog);
+
+  std::string result = runLoop(dialog);
+
+  gtk_widget_destroy(dialog.window);
+  EventWait::processPending();
+  if (parent) gtk_window_present(GTK_WINDOW(parent));
+  return result;
+}
+
+namespace forTests {
+
+WindowFactory setWindowFactory(WindowFactory factory) {
+  WindowFactory previous = windowFactory;
+  windowFactory = factory ? factory : newToplevel;
+  return previous;
+}
+
+}  // namespace forTests
+
+}  // namespace ReturnTypeDialog
