@@ -1,0 +1,91 @@
+#include "import/child_process.hpp"
+
+#include <cerrno>
+#include <memory>
+#include <unistd.h>
+
+namespace ChildProcess {
+
+namespace {
+
+gpointer runReaper(gpointer context) {
+  GMainLoop* loop = g_main_loop_new(static_cast<GMainContext*>(context), FALSE);
+  g_main_loop_run(loop);  // for the life of the process
+  g_main_loop_unref(loop);
+  return nullptr;
+}
+
+// The context that watches children. Its own thread iterates it, so a child
+// is reaped as soon as it exits, also while the toolkit's loop is not
+// iterated (an import blocks it for as long as it reads). Without that
+// thread, the default context reaps, at the loop's next iteration.
+GMainContext* reaperContext() {
+  static GMainContext* const context = [] {
+    GMainContext* own = g_main_context_new();
+    GThread* thread = g_thread_try_new("tolvane-reaper", runReaper, own, nullptr);
+    if (!thread) {
+      g_main_context_unref(own);
+      return g_main_context_default();
+    }
+    g_thread_unref(thread);
+    return own;
+  }();
+  return context;
+}
+
+void onChildExit(GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }
+
+void reapInBackground(GPid pid) {
+  GSource* watch = g_child_watch_source_new(pid);
+  g_source_set_callback(watch, G_SOURCE_FUNC(onChildExit), nullptr, nullptr);
+  g_source_attach(watch, reaperContext());
+  g_source_unref(watch);
+}
+
+}  // namespace
+
+std::optional<Started> startWithOutputPipe(
+    const std::vector<std::string>& argv,
+    const std::vector<std::pair<std::string, std::string>>& setVariables) {
+  std::vector<gchar*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<gchar*>(arg.c_str()));
+  args.push_back(nullptr);
+
+  GStrvPtr environment(g_get_environ());
+  for (const auto& [name, value] : setVariables)
+    environment.reset(g_environ_setenv(environment.release(), name.c_str(), value.c_str(), TRUE));
+
+  // Standard error is inherited unless redirected; standard input needs its
+  // flag, or the child would read /dev/null. The spawn closes every other
+  // descriptor in the child, and CLOEXEC keeps our reading end out of any
+  // later child.
+  auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                           G_SPAWN_CHILD_INHERITS_STDIN | G_SPAWN_CLOEXEC_PIPES);
+  GPid pid = 0;
+  gint output = -1;
+  GError* error = nullptr;
+  if (!g_spawn_async_with_pipes(nullptr, args.data(), environment.get(), flags, nullptr, nullptr,
+                                &pid, nullptr, &output, nullptr, &error)) {
+    g_error_free(error);
+    return std::nullopt;
+  }
+  reapInBackground(pid);
+  return Started{pid, UniqueFd(output)};
+}
+
+void readToEnd(int fd, const std::function<void(std::string_view)>& sink) {
+  // Larger than a pipe's capacity: one read takes whatever has piled up
+  // while the last chunk was handled.
+  constexpr std::size_t kBufferSize = 256 * 1024;
+  auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  for (;;) {
+    ssize_t got = ::read(fd, buffer.get(), kBufferSize);
+    if (got > 0) {
+      sink(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
+    } else if (got == 0 || errno != EINTR) {
+      return;
+    }
+  }
+}
+
+}  // namespace ChildProcess

@@ -1,0 +1,37 @@
+// Starting a program with its standard output on a pipe, without a shell,
+// and reaping it in the background once it exits.
+#pragma once
+
+#include "util/unique.hpp"
+
+#include <glib.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ChildProcess {
+
+struct Started {
+  GPid pid = 0;     // the child; reaped on a thread of its own once it exits
+  UniqueFd output;  // the reading end of the child's standard output
+};
+
+// Starts argv[0], looked up on PATH as execvp does, with `argv` as its
+// arguments and the inherited environment with `setVariables` (name, value)
+// set over it. Standard input, standard error and the working directory are
+// inherited; no other descriptor of this process is open in the child.
+// nullopt when the program cannot be found or run, or when no pipe or
+// process can be made; no child exists then.
+std::optional<Started> startWithOutputPipe(
+    const std::vector<std::string>& argv,
+    const std::vector<std::pair<std::string, std::string>>& setVariables);
+
+// Reads `fd` until end of file, handing every chunk to `sink` as it arrives.
+// A read error other than an interruption ends the reading like end of file.
+void readToEnd(int fd, const std::function<void(std::string_view)>& sink);
+
+}  // namespace ChildProcess

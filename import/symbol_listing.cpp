@@ -1,0 +1,304 @@
+#include "import/symbol_listing.hpp"
+
+#include <cstdint>
+#include <cwctype>
+#include <utility>
+
+namespace SymbolListing {
+
+namespace {
+
+constexpr wchar_t kReplacement = 0xFFFD;
+
+// Neither a separator nor a line or record end.
+bool isOrdinary(unsigned char byte) {
+  return byte != ' ' && byte != '\t' && byte != '\r' && byte != '\n';
+}
+
+// Appends `c` as UTF-8; a value that is no Unicode scalar becomes U+FFFD.
+std::size_t encodeUtf8(wchar_t wide, char out[4]) {
+  auto c = static_cast<std::uint32_t>(wide);
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+// The character of UTF-8 `text` at `i`, advancing `i` past it. The texts
+// come from encodeUtf8, but a caller may pass anything: a byte that starts no
+// well-formed character reads as U+FFFD.
+wint_t nextCharacter(std::string_view text, std::size_t& i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char lead = byte(i);
+  std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 1) return text[i++];
+  if (length == 0 || i + length > text.size()) {
+    ++i;
+    return kReplacement;
+  }
+  std::uint32_t c = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) {
+      ++i;
+      return kReplacement;
+    }
+    c = (c << 6) | (byte(i + k) & 0x3F);
+  }
+  i += length;
+  return static_cast<wint_t>(c);
+}
+
+// The first characters of a text, lower-cased one by one with towlower: at
+// most kMax of them, and a count that tells whether the text is longer.
+struct LowerHead {
+  static constexpr std::size_t kMax = 5;
+  wint_t c[kMax] = {};
+  std::size_t count = 0;  // characters read, at most kMax + 1
+
+  explicit LowerHead(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && count <= kMax) {
+      wint_t ch = nextCharacter(text, i);
+      if (count < kMax) c[count] = towlower(ch);
+      ++count;
+    }
+  }
+  bool startsWith(std::wstring_view prefix) const {
+    if (count < prefix.size()) return false;
+    for (std::size_t k = 0; k < prefix.size(); ++k)
+      if (c[k] != static_cast<wint_t>(prefix[k])) return false;
+    return true;
+  }
+  bool equals(std::wstring_view word) const {
+    return count == word.size() && startsWith(word);
+  }
+};
+
+}  // namespace
+
+std::optional<std::string_view> decideRecord(std::string_view type, std::string_view ndx,
+                                             std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  if (auto at = name.find('@'); at != std::string_view::npos) {
+    // Only BASE@@VERSION, the default version of a definition, is listed,
+    // under BASE: that is the name a program looks the function up by.
+    if (at == 0 || name.compare(at, 2, "@@") != 0) return std::nullopt;
+    std::string_view version = name.substr(at + 2);
+    if (version.empty() || version.find('@') != std::string_view::npos) return std::nullopt;
+    name = name.substr(0, at);
+  }
+  if (LowerHead(ndx).equals(L"und")) return std::nullopt;
+  if (!LowerHead(type).equals(L"func")) return std::nullopt;
+  LowerHead lowered(name);
+  if (lowered.startsWith(L"sys_") || lowered.startsWith(L"_sys_") || lowered.startsWith(L"pb_"))
+    return std::nullopt;
+  for (std::wstring_view exact : {L"_init", L"main", L"itoa", L"_fini"})
+    if (lowered.equals(exact)) return std::nullopt;
+  return name;
+}
+
+Parser::Parser(NameSink sink) : sink_(std::move(sink)) {
+  for (int b = 0; b < 128; ++b) {
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    char byte = static_cast<char>(b);
+    std::size_t result = std::mbrtowc(&wide, &byte, 1, &state);
+    plainAscii_[b] = result <= 1 && wide == static_cast<wchar_t>(b);
+  }
+  type_.reserve(16);
+  ndx_.reserve(16);
+  name_.reserve(256);
+}
+
+void Parser::feed(std::string_view bytes) {
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  while (p < end) {
+    auto byte = static_cast<unsigned char>(*p);
+    if (pendingBytes_ == 0 && byte < 128 && plainAscii_[byte]) {
+      // The bulk of a listing: blanks and runs of ordinary characters
+      // inside a passed line are taken without a call per character.
+      if (line_ == Line::Passed && isOrdinary(byte)) {
+        if (pendingBlank_) {
+          pendingBlank_ = false;
+          separator();
+        }
+        const char* start = p;
+        while (++p < end && isOrdinary(static_cast<unsigned char>(*p)) &&
+               plainAscii_[static_cast<unsigned char>(*p)]) {
+        }
+        ordinary(std::string_view(start, p - start));
+        continue;
+      }
+      if (byte == ' ' && line_ != Line::Dropped) {
+        if (line_ == Line::Passed) pendingBlank_ = true;
+        ++p;
+        continue;
+      }
+      lineCharacter(byte, std::string_view(p, 1));
+      ++p;
+      continue;
+    }
+    // Byte by byte through the decoder, so that a character split between
+    // two reads is completed by the next one.
+    wchar_t wide = 0;
+    std::size_t result = std::mbrtowc(&wide, p, 1, &state_);
+    if (result == static_cast<std::size_t>(-2)) {
+      ++pendingBytes_;
+      ++p;
+    } else if (result == static_cast<std::size_t>(-1)) {
+      // The bytes gathered so far are one bad sequence; the byte that broke
+      // it is read again from the initial state, since it may start a
+      // character of its own.
+      state_ = std::mbstate_t{};
+      if (pendingBytes_ == 0) ++p;
+      pendingBytes_ = 0;
+      undecodable();
+    } else {
+      pendingBytes_ = 0;
+      ++p;
+      character(wide);
+    }
+  }
+}
+
+void Parser::finish() {
+  if (pendingBytes_ > 0) {
+    state_ = std::mbstate_t{};
+    pendingBytes_ = 0;
+    undecodable();
+  }
+  endLine();
+}
+
+void Parser::character(wchar_t c) {
+  char utf8[4];
+  std::size_t length = encodeUtf8(c, utf8);
+  lineCharacter(c, std::string_view(utf8, length));
+}
+
+void Parser::undecodable() { character(kReplacement); }
+
+// Collecting stage: blank lines are skipped, the first two non-empty lines
+// dropped, and every other line reaches the scanner without its leading and
+// trailing blanks (tabs stay), ended by a carriage return.
+void Parser::lineCharacter(wchar_t c, std::string_view utf8) {
+  if (c == L'\n') {
+    endLine();
+    return;
+  }
+  switch (line_) {
+    case Line::AtStart:
+      if (c == L' ') return;
+      if (nonEmptyLines_ < 2) {
+        ++nonEmptyLines_;
+        line_ = Line::Dropped;
+        return;
+      }
+      line_ = Line::Passed;
+      scan(c, utf8);
+      return;
+    case Line::Dropped:
+      return;
+    case Line::Passed:
+      if (c == L' ') {
+        pendingBlank_ = true;
+        return;
+      }
+      if (pendingBlank_) {
+        pendingBlank_ = false;
+        scan(L' ', " ");
+      }
+      scan(c, utf8);
+      return;
+  }
+}
+
+void Parser::endLine() {
+  if (line_ == Line::Passed) scan(L'\r', "\r");
+  line_ = Line::AtStart;
+  pendingBlank_ = false;
+}
+
+// Scanning stage: fields are numbered by the separator runs before them;
+// field 3 is Type, 6 Ndx, 7 Name. A bracketed group that readelf writes right
+// after Vis ("[VARIANT_PCS]", "[<localentry>: 8]") is part of Vis, so that
+// Ndx and Name keep their numbers.
+void Parser::scan(wchar_t c, std::string_view utf8) {
+  if (c == L'\r')
+    endRecord();
+  else if (c == L' ' || c == L'\t')
+    separator();
+  else
+    ordinary(utf8);
+}
+
+void Parser::separator() {
+  if (inVisGroup_ || separator_) return;
+  separator_ = true;
+  ++field_;
+}
+
+void Parser::ordinary(std::string_view run) {
+  while (!run.empty()) {
+    if (inVisGroup_) {
+      auto close = run.find(']');
+      if (close == std::string_view::npos) return;
+      inVisGroup_ = false;
+      run.remove_prefix(close + 1);
+      continue;
+    }
+    if (run[0] == '[' && separator_ && field_ == 6) {
+      separator_ = false;
+      field_ = 5;
+      inVisGroup_ = true;
+      run.remove_prefix(1);
+      continue;
+    }
+    separator_ = false;
+    if (field_ == 3)
+      type_.append(run);
+    else if (field_ == 6)
+      ndx_.append(run);
+    else if (field_ == 7)
+      name_.append(run);
+    return;
+  }
+}
+
+void Parser::endRecord() {
+  if (auto name = decideRecord(type_, ndx_, name_)) sink_(*name);
+  field_ = 0;
+  separator_ = false;
+  inVisGroup_ = false;
+  type_.clear();
+  ndx_.clear();
+  name_.clear();
+}
+
+std::vector<std::string> functionNames(std::string_view listing) {
+  std::vector<std::string> names;
+  Parser parser([&names](std::string_view name) { names.emplace_back(name); });
+  parser.feed(listing);
+  parser.finish();
+  return names;
+}
+
+}  // namespace SymbolListing

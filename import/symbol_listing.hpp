@@ -1,0 +1,78 @@
+// Reading readelf's symbol listing: the bytes of its standard output in, the
+// names of the functions the file defines out, in output order. No toolkit
+// here; the locale in force when a parser is made decides the decoding.
+#pragma once
+
+#include <cstddef>
+#include <cwchar>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace SymbolListing {
+
+// Receives each accepted name (UTF-8) as soon as its record is decided.
+using NameSink = std::function<void(std::string_view name)>;
+
+// The record decision on the three captured fields (UTF-8): the name to list,
+// or nullopt when the record is not a function defined in the file or its
+// name is one of the filtered ones. A name BASE@@VERSION, readelf's form of a
+// default version, is decided on and listed as BASE; every other name with an
+// "@" is rejected. Letters are compared lower-cased with towlower.
+std::optional<std::string_view> decideRecord(std::string_view type, std::string_view ndx,
+                                             std::string_view name);
+
+// Reads a listing piece by piece as it arrives. Decodes the bytes as
+// multibyte text in the locale in force at construction; a byte sequence that
+// does not decode counts as one U+FFFD and reading goes on. Drops blank lines
+// and the first two non-empty lines (title and column header), splits the rest
+// into records (a line, or the part of a line up to a carriage return) and
+// fields (runs of characters between blanks and tabs), and hands the name of
+// every accepted record to the sink, in output order.
+class Parser {
+ public:
+  explicit Parser(NameSink sink);
+
+  // The next bytes of the output; a character may be split across calls.
+  void feed(std::string_view bytes);
+  // The output has ended: a last line without a line feed still counts, and
+  // an incomplete multibyte sequence at the very end becomes one U+FFFD.
+  void finish();
+
+ private:
+  enum class Line { AtStart, Dropped, Passed };
+
+  void character(wchar_t c);
+  void undecodable();
+  void lineCharacter(wchar_t c, std::string_view utf8);
+  void endLine();
+  void scan(wchar_t c, std::string_view utf8);
+  void separator();
+  void ordinary(std::string_view run);
+  void endRecord();
+
+  NameSink sink_;
+  // Bytes 0..127 that decode to themselves from the initial shift state take
+  // a fast path that skips the multibyte decoder.
+  bool plainAscii_[128] = {};
+  std::mbstate_t state_{};
+  std::size_t pendingBytes_ = 0;  // bytes of an incomplete character so far
+
+  // Collecting stage.
+  Line line_ = Line::AtStart;
+  int nonEmptyLines_ = 0;        // counts up to 3 only
+  bool pendingBlank_ = false;    // blanks seen that may yet be trailing
+
+  // Scanning stage.
+  std::size_t field_ = 0;
+  bool separator_ = false;
+  bool inVisGroup_ = false;      // inside "[...]" right after the Vis field
+  std::string type_, ndx_, name_;
+};
+
+// The whole listing at once: the accepted names in output order.
+std::vector<std::string> functionNames(std::string_view listing);
+
+}  // namespace SymbolListing

@@ -1,0 +1,201 @@
+// How readelf is started and reaped: its arguments, environment and
+// descriptors, a missing readelf, and children reaped while nobody iterates
+// a main loop.
+#include "import/child_process.hpp"
+#include "import/readelf_lister.hpp"
+
+#include "import/child_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+// Polls `done` until it holds or `timeoutMs` passes; no main loop runs.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+std::string linkTarget(const std::string& link) {
+  char target[PATH_MAX] = {};
+  ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+  return length > 0 ? std::string(target, length) : "";
+}
+
+// Sets environment variables for one test and puts the old values back.
+class Environment {
+ public:
+  void set(const std::string& name, const std::string& value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  ~Environment() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+class ReadelfListerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tolvane-lister.XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Names list(const std::string& path, bool* started) {
+    Names names;
+    *started = ReadelfLister::listFunctions(
+        path, [&](std::string_view name) { names.emplace_back(name); });
+    return names;
+  }
+
+  fs::path dir_;
+  Environment environment_;
+};
+
+TEST_F(ReadelfListerTest, ReadelfGetsThePathWholeAndNothingElseOfOurs) {
+  std::string report = (dir_ / "report").string();
+  environment_.set("PATH", std::string(TOLVANE_PROBE_DIR) + ":" + std::getenv("PATH"));
+  environment_.set("TOLVANE_PROBE_REPORT", report);
+  environment_.set("TOLVANE_PROBE", "inherited");
+  environment_.set("LC_ALL", "C.UTF-8");  // the child gets C whatever ours is
+
+  // A descriptor that any child would inherit unless it is closed for it,
+  // and a standard input that can be told apart from /dev/null.
+  int stray = open("/dev/null", O_RDONLY);
+  ASSERT_GE(stray, 0);
+  std::string stdinFile = (dir_ / "stdin").string();
+  std::ofstream(stdinFile) << "input\n";
+  int savedStdin = dup(0);
+  int input = open(stdinFile.c_str(), O_RDONLY);
+  ASSERT_GE(input, 0);
+  dup2(input, 0);
+  close(input);
+
+  const std::string path = "-a path with  blanks, \"double quotes\" and 'single' ones.so";
+  bool started = false;
+  Names names = list(path, &started);
+
+  dup2(savedStdin, 0);
+  close(savedStdin);
+  close(stray);
+
+  ASSERT_TRUE(started);
+  EXPECT_EQ(names, Names{"probe_ran"});
+
+  std::vector<std::string> args;
+  std::map<std::string, std::string> values;
+  std::map<int, std::string> descriptors;
+  std::ifstream in(report);
+  ASSERT_TRUE(in) << "the probe wrote no report";
+  for (std::string line; std::getline(in, line);) {
+    auto tab = line.find('\t');
+    std::string key = line.substr(0, tab), value = line.substr(tab + 1);
+    if (key == "arg") {
+      args.push_back(value);
+    } else if (key == "fd") {
+      auto second = value.find('\t');
+      descriptors[std::stoi(value.substr(0, second))] = value.substr(second + 1);
+    } else if (key == "env") {
+      auto equals = value.find('=');
+      values[value.substr(0, equals)] = value.substr(equals + 1);
+    } else {
+      values[key] = value;
+    }
+  }
+  EXPECT_EQ(args, (std::vector<std::string>{"-s", "-W", "--", path}));
+  EXPECT_EQ(values["LC_ALL"], "C");
+  EXPECT_EQ(values["TOLVANE_PROBE"], "inherited");
+  char cwd[PATH_MAX] = {};
+  ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+  EXPECT_EQ(values["cwd"], cwd);
+
+  ASSERT_EQ(descriptors.size(), 3u) << "only standard input, output and error are open";
+  EXPECT_EQ(descriptors[0], stdinFile);
+  EXPECT_EQ(descriptors[1].rfind("pipe:", 0), 0u) << descriptors[1];
+  EXPECT_EQ(descriptors[2], linkTarget("/proc/self/fd/2"));
+}
+
+TEST_F(ReadelfListerTest, MissingOrUnrunnableReadelfIsReported) {
+  // PATH names a folder without readelf; then one whose readelf cannot run.
+  environment_.set("PATH", dir_.string());
+  bool started = true;
+  EXPECT_TRUE(list("/bin/sh", &started).empty());
+  EXPECT_FALSE(started);
+
+  std::ofstream(dir_ / "readelf") << "#!/bin/sh\necho never\n";
+  fs::permissions(dir_ / "readelf", fs::perms::owner_read | fs::perms::owner_write);
+  started = true;
+  EXPECT_TRUE(list("/bin/sh", &started).empty());
+  EXPECT_FALSE(started);
+  EXPECT_TRUE(childstate::children().empty());
+}
+
+TEST(ChildProcess, ChildrenAreReapedWithoutAMainLoop) {
+  // Nothing iterates a main loop in this test: the child must still go
+  // away once it has exited, also when it outlives its output.
+  struct Case {
+    const char* script;
+    bool runsOnAfterOutput;
+  };
+  for (const Case& c : {Case{"echo listing", false}, Case{"exec >&-; sleep 1", true},
+                        Case{"kill -9 $$", false}}) {
+    SCOPED_TRACE(c.script);
+    auto child = ChildProcess::startWithOutputPipe({"sh", "-c", c.script}, {});
+    ASSERT_TRUE(child);
+    std::string output;
+    ChildProcess::readToEnd(child->output.get(), [&](std::string_view bytes) { output += bytes; });
+    if (c.runsOnAfterOutput) {
+      // The reading ended with the output, not with the child.
+      auto running = childstate::children();
+      ASSERT_EQ(running.size(), 1u);
+      EXPECT_NE(running[0].state, 'Z');
+    }
+    EXPECT_TRUE(waitFor([&] { return !childstate::exists(child->pid); }))
+        << "child " << child->pid << " was not reaped";
+  }
+  EXPECT_TRUE(childstate::children().empty());
+}
+
+TEST(ChildProcess, ReadsEverythingTheChildWrote) {
+  // More than a pipe holds, and written before the child exits.
+  auto child = ChildProcess::startWithOutputPipe({"sh", "-c", "head -c 3000000 /dev/zero"}, {});
+  ASSERT_TRUE(child);
+  std::size_t total = 0;
+  ChildProcess::readToEnd(child->output.get(), [&](std::string_view bytes) {
+    total += bytes.size();
+  });
+  EXPECT_EQ(total, 3000000u);
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+// The import in the real main window: a library built by the test build,
+// listed by the real readelf into the real list; the file test; fake
+// readelf programs on PATH; and what 100 imports leave behind.
+#include "app/function_list.hpp"
+#include "app/main_window.hpp"
+#include "import/symbol_importer.hpp"
+
+#include "import/child_state.hpp"
+#include "support/gui_helpers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+// Rows print as their cells in failure messages.
+void PrintTo(const FunctionRow& row, std::ostream* out) {
+  *out << (row.ticked ? "[x] " : "[ ] ") << testing::PrintToString(row.name) << " | "
+       << testing::PrintToString(row.parameters) << " | "
+       << testing::PrintToString(row.returnType);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The rows that the fixture library gives, in readelf's order: first its
+// dynamic symbol table, then its full one.
+const std::vector<std::string> kFixtureNames = {
+    // .dynsym: exported names, all versioned, listed under their base name.
+    "versioned_call", "old_versioned_call", "tolvane_fixture_a_rather_long_function_name",
+    "pbx", "caf\xc3\xa9_open", "new_versioned_call", "sysinfo", "fixture_weak_hook", "mainloop",
+    "_sysx", "price_in_\xe2\x82\xac", "_init_table", "sys", "fixture_calls_helper",
+    // .symtab: local functions of the start files and the library, then the
+    // exported ones again, some with the version in their names.
+    "deregister_tm_clones", "register_tm_clones", "__do_global_dtors_aux", "frame_dummy",
+    "fixture_static_helper", "fixture_ifunc_target", "fixture_ifunc_resolver",
+    "fixture_hidden_function", "new_versioned_call", "_init_table", "sysinfo",
+    "fixture_weak_hook", "sys", "versioned_call", "mainloop", "pbx", "caf\xc3\xa9_open", "_sysx",
+    "old_versioned_call", "fixture_calls_helper", "price_in_\xe2\x82\xac",
+    "tolvane_fixture_a_rather_long_function_name"};
+
+std::vector<FunctionRow> rowsOf(const std::vector<std::string>& names) {
+  std::vector<FunctionRow> rows;
+  for (const auto& name : names) rows.push_back({false, name, "", "Long"});
+  return rows;
+}
+
+// Collects the label texts of a window.
+void labelTexts(GtkWidget* widget, std::vector<std::string>* texts) {
+  if (GTK_IS_LABEL(widget)) texts->push_back(gtk_label_get_text(GTK_LABEL(widget)));
+  if (!GTK_IS_CONTAINER(widget)) return;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* it = children; it; it = it->next) labelTexts(GTK_WIDGET(it->data), texts);
+  g_list_free(children);
+}
+
+class SymbolImporterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(MainWindow::create());
+    gtk_widget_show(MainWindow::window());
+    char pattern[] = "/tmp/tolvane-import.XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    dir_ = pattern;
+    path_ = std::getenv("PATH");
+    // Every "Error" box is answered with OK and its text kept, so that a box
+    // nobody expected fails the test instead of hanging it.
+    boxWatch_ = g_timeout_add(20, answerBoxes, this);
+  }
+  void TearDown() override {
+    g_source_remove(boxWatch_);
+    setenv("PATH", path_.c_str(), 1);
+    fs::remove_all(dir_);
+    MainWindow::destroy();
+  }
+
+  static gboolean answerBoxes(gpointer self) {
+    if (GtkWidget* box = gui::findToplevel("Error")) {
+      std::vector<std::string> texts;
+      labelTexts(box, &texts);
+      auto* test = static_cast<SymbolImporterTest*>(self);
+      for (const auto& text : texts)
+        if (text != "OK") test->boxes_.push_back(text);
+      gtk_button_clicked(GTK_BUTTON(gui::findButton(box, "OK")));
+    }
+    return G_SOURCE_CONTINUE;
+  }
+
+  // Chooses `path` as the browse button does and imports it; returns the
+  // texts of the boxes it showed.
+  std::vector<std::string> import(const std::string& path) {
+    boxes_.clear();
+    MainWindow::setPathField(path);
+    SymbolImporter::importFromPathField();
+    return boxes_;
+  }
+
+  std::vector<FunctionRow> rows() const { return MainWindow::functionList().rows(); }
+
+  // A fake readelf from tests/import/fake-readelf first on PATH.
+  void useFakeReadelf(const std::string& name) {
+    setenv("PATH", (std::string(TOLVANE_FAKE_READELF_DIR) + "/" + name + ":" + path_).c_str(), 1);
+  }
+
+  fs::path copyOfFixture(const std::string& name) {
+    fs::path copy = dir_ / name;
+    fs::copy_file(TOLVANE_IMPORT_FIXTURE, copy);
+    return copy;
+  }
+
+  fs::path dir_;
+  std::string path_;
+  guint boxWatch_ = 0;
+  std::vector<std::string> boxes_;
+};
+
+// Polls until this process has no child left, running or defunct, without
+// iterating the main loop.
+bool noChildrenSoon() {
+  for (int tries = 0; tries < 5000; ++tries) {
+    if (childstate::children().empty()) return true;
+    g_usleep(2000);
+  }
+  for (const auto& child : childstate::children())
+    ADD_FAILURE() << "child " << child.pid << " left in state " << child.state;
+  return false;
+}
+
+const std::vector<std::string> kNoBox;
+const std::vector<std::string> kNotFound = {"SO-File not found."};
+const std::vector<std::string> kNoReadelf = {
+    "readelf could not be started. Please install GNU binutils."};
+
+TEST_F(SymbolImporterTest, RealLibraryGivesEveryFunctionItDefinesInOrder) {
+  EXPECT_EQ(import(TOLVANE_IMPORT_FIXTURE), kNoBox);
+  EXPECT_EQ(rows(), rowsOf(kFixtureNames));
+  EXPECT_EQ(MainWindow::functionList().selectedIndex(), -1);
+}
+
+TEST_F(SymbolImporterTest, PathsReachReadelfAsTheyStand) {
+  // Blanks, double quotes and a leading "-" are part of the file's name.
+  fs::path quoted = copyOfFixture("lib with  blanks and \"double quotes\".so");
+  EXPECT_EQ(import(quoted.string()), kNoBox);
+  EXPECT_EQ(rows(), rowsOf(kFixtureNames));
+
+  copyOfFixture("-W.so");
+  char cwd[PATH_MAX];
+  ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  MainWindow::functionList().clear();
+  auto boxes = import("-W.so");
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_EQ(boxes, kNoBox);
+  EXPECT_EQ(rows(), rowsOf(kFixtureNames));
+}
+
+TEST_F(SymbolImporterTest, FileTest) {
+  std::ofstream(dir_ / "empty.so");
+  fs::create_directory(dir_ / "folder.so");
+  fs::create_symlink(TOLVANE_IMPORT_FIXTURE, dir_ / "link.so");
+  fs::create_symlink(dir_ / "gone.so", dir_ / "dangling.so");
+  enum Outcome { kKept, kEmptied, kRelisted };
+  struct Case {
+    std::string path;
+    std::vector<std::string> boxes;
+    Outcome list;
+  };
+  const Case cases[] = {
+      // The rows and their edits stay.
+      {(dir_ / "missing.so").string(), kNotFound, kKept},
+      {"", kNotFound, kKept},
+      {(dir_ / "folder.so").string(), kNotFound, kKept},
+      {(dir_ / "folder.so/").string(), kNotFound, kKept},
+      {(dir_ / "dangling.so").string(), kNotFound, kKept},
+      // readelf cannot list it: no rows and no box.
+      {(dir_ / "empty.so").string(), kNoBox, kEmptied},
+      // Links are followed.
+      {(dir_ / "link.so").string(), kNoBox, kRelisted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_EQ(import(TOLVANE_IMPORT_FIXTURE), kNoBox);
+    FunctionList& list = MainWindow::functionList();
+    list.setCellText(2, 1, "name.s,flags.l");
+    list.setCellText(3, 2, "String");
+
+    EXPECT_EQ(import(c.path), c.boxes);
+    switch (c.list) {
+      case kKept:
+        EXPECT_EQ(list.count(), static_cast<int>(kFixtureNames.size()));
+        EXPECT_EQ(list.cellText(2, 1), "name.s,flags.l");
+        EXPECT_EQ(list.cellText(3, 2), "String");
+        break;
+      case kEmptied:
+        EXPECT_EQ(list.count(), 0);
+        break;
+      case kRelisted:
+        EXPECT_EQ(rows(), rowsOf(kFixtureNames));
+        break;
+    }
+    EXPECT_EQ(MainWindow::pathFieldText(), c.path);
+  }
+}
+
+TEST_F(SymbolImporterTest, ImportingAgainReplacesEveryRowAndEdit) {
+  ASSERT_EQ(import(TOLVANE_IMPORT_FIXTURE), kNoBox);
+  FunctionList& list = MainWindow::functionList();
+  list.setCellText(0, 1, "a.l");
+  list.setCellText(1, 2, "Quad");
+  GtkTreePath* path = gtk_tree_path_new_from_indices(1, -1);
+  gtk_tree_selection_select_path(gtk_tree_view_get_selection(list.view()), path);
+  gtk_tree_path_free(path);
+
+  ASSERT_EQ(import(TOLVANE_IMPORT_FIXTURE), kNoBox);
+  EXPECT_EQ(rows(), rowsOf(kFixtureNames));
+  EXPECT_EQ(list.selectedIndex(), -1);
+}
+
+TEST_F(SymbolImporterTest, FakeReadelfOutputs) {
+  struct Case {
+    const char* readelf;  // a folder of tests/import/fake-readelf, or none
+    std::vector<std::string> boxes;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {nullptr, kNoReadelf, {}},
+      {"silent", kNoBox, {}},
+      {"invalid-bytes",
+       kNoBox,
+       {"bad\xef\xbf\xbd" "byte", "cut\xef\xbf\xbdshort", "caf\xc3\xa9_open",
+        "after_the_bad_bytes", "cut_at_end\xef\xbf\xbd"}},
+      {"no-final-newline", kNoBox, {"first_row", "last_row"}},
+      {"huge", kNoBox, {"first_function", "last_function"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.readelf ? c.readelf : "no readelf on PATH");
+    // Rows from before must go in every case: the list is cleared first.
+    setenv("PATH", path_.c_str(), 1);
+    ASSERT_EQ(import(TOLVANE_IMPORT_FIXTURE), kNoBox);
+    if (c.readelf)
+      useFakeReadelf(c.readelf);
+    else
+      setenv("PATH", dir_.c_str(), 1);
+
+    EXPECT_EQ(import(TOLVANE_IMPORT_FIXTURE), c.boxes);
+    EXPECT_EQ(rows(), rowsOf(c.names));
+  }
+}
+
+TEST_F(SymbolImporterTest, HundredImportsLeaveNoChildAndNoDescriptor) {
+  // The first import starts what lives on afterwards (the reaper).
+  ASSERT_EQ(import(TOLVANE_IMPORT_FIXTURE), kNoBox);
+  ASSERT_TRUE(noChildrenSoon());
+  int before = childstate::openDescriptors();
+
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(import(TOLVANE_IMPORT_FIXTURE), kNoBox);
+  EXPECT_EQ(rows(), rowsOf(kFixtureNames));
+
+  // Without a pass of the main loop: children are reaped in the background.
+  EXPECT_TRUE(noChildrenSoon());
+  EXPECT_EQ(childstate::openDescriptors(), before);
+}
+
+}  // namespace
