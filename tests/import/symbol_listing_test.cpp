@@ -126,6 +126,9 @@ TEST_F(SymbolListingTest, VersionsAndVisGroups) {
       {"group and a default version",
        "     5: 0000000000000780    16 FUNC    GLOBAL DEFAULT [<other>: 88]    11 bits@@V_2\n",
        {"bits"}},
+      {"blanks inside a group separate nothing",
+       "     5: 0000000000000780    16 FUNC    GLOBAL DEFAULT [a  b\tc]    11 spaced_group\n",
+       {"spaced_group"}},
       {"group before UND",
        "     1: 0000000000000000     0 FUNC    GLOBAL DEFAULT [VARIANT_PCS]   UND ext\n", {}},
       {"a bracket that is not right after Vis is part of its field",
@@ -305,7 +308,8 @@ TEST_F(SymbolListingTest, StreamingMatchesTheTwoStagesOnRandomListings) {
   const std::vector<std::string> atoms = {
       " ", " ", " ", "\t", "\n", "\n", "\r", "FUNC", "func", "OBJECT", "UND", "11", "1:",
       "[", "]", "[VARIANT_PCS]", "[<other>: 8]", "@", "@@V", "name", "sys_", "caf\xc3\xa9",
-      "\xe2\x82\xac", "DEFAULT", "     1: 0000000000001100    10 FUNC    GLOBAL DEFAULT   11 f\n"};
+      "\xe2\x82\xac", "DEFAULT", "     1: 0000000000001100    10 FUNC    GLOBAL DEFAULT   11 f\n",
+      "     2: 0000000000001100    10 FUNC    GLOBAL DEFAULT", "     3: 0 1 FUNC G D "};
   std::mt19937 random(20240601);
   for (int round = 0; round < 3000; ++round) {
     std::string output;
