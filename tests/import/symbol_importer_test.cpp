@@ -120,7 +120,8 @@ class SymbolImporterTest : public testing::Test {
 // Polls until this process has no child left, running or defunct, without
 // iterating the main loop.
 bool noChildrenSoon() {
-  for (int tries = 0; tries < 5000; ++tries) {
+  gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  while (g_get_monotonic_time() < deadline) {
     if (childstate::children().empty()) return true;
     g_usleep(2000);
   }
