@@ -132,7 +132,7 @@ void Parser::feed(std::string_view bytes) {
   const char* end = p + bytes.size();
   while (p < end) {
     auto byte = static_cast<unsigned char>(*p);
-    if (pendingBytes_ == 0 && byte < 128 && plainAscii_[byte]) {
+    if (pendingBytes_ == 0 && plain(byte)) {
       // The bulk of a listing: blanks and runs of ordinary characters
       // inside a passed line are taken without a call per character.
       if (line_ == Line::Passed && isOrdinary(byte)) {
@@ -141,8 +141,8 @@ void Parser::feed(std::string_view bytes) {
           separator();
         }
         const char* start = p;
-        while (++p < end && isOrdinary(static_cast<unsigned char>(*p)) &&
-               plainAscii_[static_cast<unsigned char>(*p)]) {
+        while (++p < end && plain(static_cast<unsigned char>(*p)) &&
+               isOrdinary(static_cast<unsigned char>(*p))) {
         }
         ordinary(std::string_view(start, p - start));
         continue;

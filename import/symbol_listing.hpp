@@ -44,6 +44,7 @@ class Parser {
  private:
   enum class Line { AtStart, Dropped, Passed };
 
+  bool plain(unsigned char byte) const { return byte < 128 && plainAscii_[byte]; }
   void character(wchar_t c);
   void undecodable();
   void lineCharacter(wchar_t c, std::string_view utf8);
