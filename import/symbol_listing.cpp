@@ -15,7 +15,8 @@ bool isOrdinary(unsigned char byte) {
   return byte != ' ' && byte != '\t' && byte != '\r' && byte != '\n';
 }
 
-// Appends `c` as UTF-8; a value that is no Unicode scalar becomes U+FFFD.
+// Writes `wide` as UTF-8 to `out` and returns the length; a value that is no
+// Unicode scalar value is written as U+FFFD.
 std::size_t encodeUtf8(wchar_t wide, char out[4]) {
   auto c = static_cast<std::uint32_t>(wide);
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;

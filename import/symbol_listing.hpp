@@ -29,8 +29,9 @@ std::optional<std::string_view> decideRecord(std::string_view type, std::string_
 // does not decode counts as one U+FFFD and reading goes on. Drops blank lines
 // and the first two non-empty lines (title and column header), splits the rest
 // into records (a line, or the part of a line up to a carriage return) and
-// fields (runs of characters between blanks and tabs), and hands the name of
-// every accepted record to the sink, in output order.
+// fields (runs of characters between blanks and tabs; a bracketed group right
+// after Vis belongs to Vis), and hands the name of every accepted record to
+// the sink, in output order.
 class Parser {
  public:
   explicit Parser(NameSink sink);
@@ -42,6 +43,8 @@ class Parser {
   void finish();
 
  private:
+  // The line being read: nothing but blanks so far, one of the two dropped
+  // lines, or a line that goes to the scanner.
   enum class Line { AtStart, Dropped, Passed };
 
   bool plain(unsigned char byte) const { return byte < 128 && plainAscii_[byte]; }
@@ -63,13 +66,13 @@ class Parser {
 
   // Collecting stage.
   Line line_ = Line::AtStart;
-  int nonEmptyLines_ = 0;        // counts up to 3 only
-  bool pendingBlank_ = false;    // blanks seen that may yet be trailing
+  int nonEmptyLines_ = 0;      // counted up to the two that are dropped
+  bool pendingBlank_ = false;  // blanks seen that may yet be trailing
 
   // Scanning stage.
   std::size_t field_ = 0;
   bool separator_ = false;
-  bool inVisGroup_ = false;      // inside "[...]" right after the Vis field
+  bool inVisGroup_ = false;  // inside "[...]" right after the Vis field
   std::string type_, ndx_, name_;
 };
 
