@@ -95,8 +95,9 @@ struct Step {
 // Runs `steps` in order from the main loop, whichever loop iterates it:
 // each waits until it is ready, then acts, one step per tick so that what
 // a step set in motion is handled before the next looks. A step not ready
-// within 10 s is reported and acted on anyway, so that the step that ends a
-// dialog still runs. The script stops when `dialog` is destroyed.
+// within 10 s is reported and acted on anyway; a dialog still open 10 s
+// after the last step is reported and cancelled, so that a failing test
+// ends instead of hanging. The script stops when `dialog` is destroyed.
 void runSteps(GtkWidget* dialog, std::vector<Step> steps) {
   struct Script {
     std::vector<Step> steps;
@@ -110,14 +111,22 @@ void runSteps(GtkWidget* dialog, std::vector<Step> steps) {
   script->watch = g_signal_connect(dialog, "destroy", G_CALLBACK(+onDestroyed), script);
   auto tick = [](gpointer data) -> gboolean {
     auto* s = static_cast<Script*>(data);
-    if (!s->dialog || s->next == s->steps.size()) {
-      if (s->dialog) g_signal_handler_disconnect(s->dialog, s->watch);
+    if (!s->dialog) {
       delete s;
       return FALSE;
     }
+    bool late = Clock::now() >= s->deadline;
+    if (s->next == s->steps.size()) {
+      if (late) {
+        ADD_FAILURE() << "the dialog did not end after the last step";
+        gtk_button_clicked(GTK_BUTTON(gui::findButton(s->dialog, "Cancel")));
+        s->deadline = Clock::now() + std::chrono::seconds(10);
+      }
+      return TRUE;
+    }
     Step& step = s->steps[s->next];
     bool ready = step.ready();
-    if (!ready && Clock::now() < s->deadline) return TRUE;
+    if (!ready && !late) return TRUE;
     if (!ready) ADD_FAILURE() << "never came about: " << step.what;
     ++s->next;
     s->deadline = Clock::now() + std::chrono::seconds(10);
@@ -280,9 +289,37 @@ TEST_F(ReturnTypeDialogTest, AnswersByHowItEnds) {
     EXPECT_EQ(seen.items, kItems);
     EXPECT_EQ(seen.active, "Long");
     EXPECT_EQ(gui::findToplevel("Change type"), nullptr);
-    EXPECT_TRUE(gui::waitUntil([] { return gtk_window_is_active(GTK_WINDOW(MainWindow::window())); }))
-        << "the main window comes to the front";
   }
+}
+
+TEST_F(ReturnTypeDialogTest, EndingHandsTheFocusToTheMainWindow) {
+  // Another window has the focus when the dialog is closed through the
+  // window manager, which leaves the focus alone by itself.
+  GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(other), "elsewhere");
+  gtk_widget_set_size_request(other, 100, 50);
+  gtk_window_move(GTK_WINDOW(other), 0, 0);
+  Seen seen;
+  bool otherFocused = false;
+  gui::whenShown("Change type", [&](GtkWidget* dialog) {
+    g_signal_connect(dialog, "destroy", G_CALLBACK(setFlag), &seen.destroyed);
+    DialogParts parts = partsOf(dialog);
+    runSteps(dialog, {{"the dialog shown", [=] { return dialogReady(parts); },
+                       [=] { gtk_widget_show(other); }},
+                      {"the other window shown", [=] { return gui::isOnScreen(other); },
+                       [=] { gtk_window_present(GTK_WINDOW(other)); }},
+                      {"the other window focused",
+                       [=] { return gtk_window_is_active(GTK_WINDOW(other)); },
+                       [&, parts] {
+                         otherFocused = true;
+                         endDialog(parts, Ending::Close);
+                       }}});
+  });
+  EXPECT_EQ(ReturnTypeDialog::run(MainWindow::window()), "");
+  EXPECT_TRUE(otherFocused);
+  EXPECT_TRUE(gui::waitUntil([] { return gtk_window_is_active(GTK_WINDOW(MainWindow::window())); }))
+      << "the main window comes to the front with the focus";
+  gtk_widget_destroy(other);
 }
 
 TEST_F(ReturnTypeDialogTest, CommandWritesAnAnswerIntoTheRowSelectedWhenTheDialogEnds) {
@@ -409,6 +446,7 @@ TEST_F(ReturnTypeDialogTest, MainWindowButtonsAndCloseDoNothingWhileItIsOpenButT
 
   StrayWindowGuard guard("Change type", 1);
   int openings = 0;
+  bool stillOpen = false;  // when every press has been made
   Seen seen;
   gui::whenShown("Change type", [&](GtkWidget* dialog) {
     ++openings;
@@ -433,8 +471,10 @@ TEST_F(ReturnTypeDialogTest, MainWindowButtonsAndCloseDoNothingWhileItIsOpenButT
     steps.push_back({"row 1 ticked",
                      [] { return MainWindow::functionList().isTicked(1) && EventWait::pending().empty(); },
                      [] { gui::requestClose(MainWindow::window()); }});
-    steps.push_back({"the main window's close request", handled(&deletes, 1),
-                     [=] { clickButton(parts.cancel); }});
+    steps.push_back({"the main window's close request", handled(&deletes, 1), [=, &stillOpen] {
+                       stillOpen = true;
+                       clickButton(parts.cancel);
+                     }});
     runSteps(dialog, std::move(steps));
   });
 
@@ -446,6 +486,7 @@ TEST_F(ReturnTypeDialogTest, MainWindowButtonsAndCloseDoNothingWhileItIsOpenButT
       << "the main loop ended: the close request was kept";
 
   EXPECT_EQ(openings, 1);
+  EXPECT_TRUE(stillOpen) << "the main window's close request ended the dialog";
   EXPECT_EQ(guard.strays(), std::vector<std::string>{}) << "a command ran";
   EXPECT_EQ(clicks, (std::array<int, 5>{1, 1, 1, 1, 2})) << "every press reached its button";
   EXPECT_EQ(deletes, 1);
