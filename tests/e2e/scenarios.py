@@ -1,0 +1,365 @@
+"""The end-to-end scenarios: the installed tolvane used as a person uses it.
+
+    scenarios.py NAME BINARY ARTIFACTS_DIR [sample=LIB] [libz=LIB] [screenshots=DIR]
+
+Run inside scripts/run-in-x and dbus-run-session (tests/e2e/CMakeLists.txt
+does both). Exit status 0 when the scenario holds; otherwise the screen and
+the program's standard error are saved under ARTIFACTS_DIR/NAME.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+import harness
+from harness import (Failure, allowed_actions, click_in, client_geometry, expect,
+                     frame_extents, frame_geometry, key, run, screen_size, screenshot,
+                     type_text, wait_active, wait_until, wait_window_gone, xdotool)
+
+# What the test library defines (sample_library.c, sample_library.map). Every
+# name is versioned (listed as NAME@@VERSION); tve_resize has an older
+# version too (tve_resize@TVE_1), which is not a row; pb_register_tve is
+# dropped by its prefix and tve_open_count is data.
+SAMPLE_ROWS = sorted([
+    "tve_open",
+    "tve_close",
+    "tve_describe_version_of_this_library",
+    "tve_compute_checksum_over_a_buffer_range",
+    "tve_resize",
+])
+
+ENABLED_AT_START = {"..": True, "Infos": True, "Export": False, "Parameter(s)": False,
+                    "Return-Type": False}
+ENABLED_AFTER_IMPORT = dict(ENABLED_AT_START, Export=True)
+ENABLED_WITH_SELECTION = dict(ENABLED_AFTER_IMPORT, **{"Parameter(s)": True,
+                                                       "Return-Type": True})
+
+INFO_TEXT = "The header was successfully written to disk."
+PARAMETERS_MESSAGE = "Separate parameters by comma (param1,param2...)"
+
+
+# --- Expectations worked out here, from the file formats ---------------------------
+
+
+def expected_header(library_path, ticked):
+    """The bytes of the include file for `ticked` rows (name, parameters, type)."""
+    component = library_path.rsplit("/", 1)[-1]
+    handle = "hLib_" + component.split(".", 1)[0]
+    lines = [f"Prototype.{rtype[0]} proto_{name}({params})" for name, params, rtype in ticked]
+    lines += [
+        "",
+        f"Define.l {handle}",
+        f'{handle} = OpenLibrary (#PB_Any,"{library_path}")',
+        f"If Not {handle}",
+        '   Debug "Error. Lib wasn\'t found in line "+Str (#PB_Compiler_Line-2)',
+        "   End",
+        "Endif",
+        "",
+    ]
+    lines += [f'{name}.proto_{name} = GetFunction ({handle},"{name}")' for name, _, _ in ticked]
+    text = "".join(line + "\r\n" for line in lines)
+    return bytes(ord(c) for c in text if 0 < ord(c) <= 0xFF)  # ISO-8859-1, the rest left out
+
+
+def defined_functions(library):
+    """The rows a library should give, read from `readelf -sW` here.
+
+    Every defined FUNC of every symbol table, in listing order, duplicates
+    kept. A default-versioned NAME@@VERSION counts as NAME; any other name
+    with an "@" is a reference to a version and no row. Then the fixed name
+    filters. Returns (rows, names that were default-versioned).
+    """
+    listing = subprocess.run(["readelf", "-sW", library], stdout=subprocess.PIPE, check=True,
+                             env=dict(os.environ, LC_ALL="C")).stdout.decode("latin-1")
+    rows, versioned = [], set()
+    for line in listing.splitlines():
+        fields = line.split()
+        if len(fields) < 8 or not re.fullmatch(r"\d+:", fields[0]):
+            continue
+        kind, rest = fields[3], fields[6:]
+        if rest[0].startswith("["):  # a bracketed group after Vis (AArch64, ppc64le)
+            while rest and not rest[0].endswith("]"):
+                rest = rest[1:]
+            rest = rest[1:]
+        if len(rest) < 2:
+            continue
+        section, name = rest[0], rest[1]
+        if kind.upper() != "FUNC" or section.upper() == "UND":
+            continue
+        if "@@" in name:
+            name = name.split("@@", 1)[0]
+            versioned.add(name)
+        if not name or "@" in name:
+            continue
+        lower = name.lower()
+        if lower.startswith(("sys_", "_sys_", "pb_")) or lower in ("_init", "main", "itoa",
+                                                                    "_fini"):
+            continue
+        rows.append(name)
+    return rows, versioned
+
+
+def wait_names(tolvane, expected, what):
+    """Waits until the list shows exactly `expected`, in order; says what differs."""
+    seen = []
+
+    def same():
+        seen[:] = tolvane.names()
+        return seen == expected
+
+    try:
+        wait_until(same, what)
+    except Failure:
+        missing = [name for name in expected if name not in seen]
+        extra = [name for name in seen if name not in expected]
+        raise Failure(f"{what}: {len(seen)} rows instead of {len(expected)}; "
+                      f"missing {missing[:20]}, not expected {extra[:20]}") from None
+
+
+def stable_screenshot(path, window):
+    """Saves the window once two grabs in a row give the same picture."""
+    previous = None
+    grab = path + ".grab.png"
+
+    def settled():
+        nonlocal previous
+        screenshot(grab, window)
+        with open(grab, "rb") as picture:
+            current = picture.read()
+        same = current == previous
+        previous = current
+        return same
+
+    wait_until(settled, "the window to be drawn completely")
+    os.replace(grab, path)
+
+
+# --- The scenarios -----------------------------------------------------------------
+
+
+def typical_run(scenario):
+    """The typical run: import, tick two rows, edit both, export, read the file."""
+    library = scenario.data["sample"]
+    tolvane = scenario.start()
+    tolvane.wait_buttons(ENABLED_AT_START, "after start")
+
+    tolvane.import_library(library, len(SAMPLE_ROWS))
+    expect(tolvane.path_field() == library, f"the path field shows {tolvane.path_field()!r}")
+    rows = tolvane.rows()
+    expect(sorted(name for _, name, _, _ in rows) == SAMPLE_ROWS, f"the rows are {rows}")
+    expect(all(row[0] is False and row[2:] == ("", "Long") for row in rows),
+           f"new rows should be unticked, without parameters, Long: {rows}")
+
+    opener = tolvane.index_of("tve_open")
+    describer = tolvane.index_of("tve_describe_version_of_this_library")
+    tolvane.click_tick(opener)
+    tolvane.click_tick(describer)
+
+    _, box, _ = tolvane.edit_parameters(opener)
+    expect(tolvane.box_text(box) == PARAMETERS_MESSAGE, f"the input box says {tolvane.box_text(box)!r}")
+    type_text("name.s,flags.l")
+    key("Return")
+    wait_window_gone("Edit parameters")
+    tolvane.wait_cell(opener, 1, "name.s,flags.l")
+
+    tolvane.set_return_type(describer, "String")
+
+    tolvane.export("mylib")
+    tolvane.wait_message("Info", INFO_TEXT)
+
+    expect(sorted(os.listdir(scenario.workdir)) == ["mylib.pb"],
+           f"the working folder holds {sorted(os.listdir(scenario.workdir))}")
+    with open(os.path.join(scenario.workdir, "mylib.pb"), "rb") as header:
+        written = header.read()
+    ticked = sorted([(opener, "tve_open", "name.s,flags.l", "Long"),
+                     (describer, "tve_describe_version_of_this_library", "", "String")])
+    expected = expected_header(library, [row[1:] for row in ticked])
+    expect(written == expected,
+           f"mylib.pb differs from the expected header:\n{written!r}\nexpected:\n{expected!r}")
+    expect([row[0] for row in tolvane.rows()] == [i in (opener, describer)
+                                                  for i in range(len(rows))],
+           "the export changed the ticks")
+
+
+def system_library(scenario):
+    """libz.so.1 of the system: every defined function, under its plain name."""
+    library = scenario.data["libz"]
+    expected, versioned = defined_functions(library)
+    expect(expected, f"readelf lists no function in {library}")
+    expect(versioned & set(expected), f"{library} has no default-versioned function")
+
+    tolvane = scenario.start()
+    tolvane.choose_file(library)
+    wait_names(tolvane, expected, f"the functions of {library}")
+    cut = [name for name in tolvane.names() if "[...]" in name]
+    expect(not cut, f"names were cut: {cut}")
+    tolvane.wait_buttons(ENABLED_AFTER_IMPORT, "after the import")
+
+    # The picture of the README: the window with a real library loaded and
+    # two functions ticked.
+    folder = scenario.data.get("screenshots")
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+        tolvane.click_tick(1)
+        tolvane.click_tick(3)
+        tolvane.focus_main_window()
+        xdotool("mousemove", 0, 0)  # no highlighted button under the pointer
+        stable_screenshot(os.path.join(folder, "main-window-loaded.png"), tolvane.window)
+
+
+def user_errors(scenario):
+    """A file gone after it was chosen, a read-only folder, readelf missing."""
+    library = scenario.data["sample"]
+    tolvane = scenario.start()
+    tolvane.import_library(library, len(SAMPLE_ROWS))
+    tolvane.click_tick(0)
+    tolvane.set_parameters(0, "kept.l")
+    before = tolvane.rows()
+
+    # The file is deleted while the chooser shows it, before Open is pressed.
+    doomed = os.path.join(scenario.workdir, "doomed.so")
+    shutil.copyfile(library, doomed)
+    tolvane.choose_file(doomed, before_open=lambda: os.unlink(doomed))
+    tolvane.wait_message("Error", "SO-File not found.")
+    expect(tolvane.rows() == before, f"the rows changed: {tolvane.rows()} instead of {before}")
+    expect(tolvane.path_field() == doomed, f"the path field shows {tolvane.path_field()!r}")
+
+    # A folder the program cannot write into. Root writes into any folder
+    # that a mode bit closes; /sys takes no new file from anyone.
+    if os.geteuid() == 0:
+        target = "/sys/tolvane-e2e-out"
+    else:
+        locked = os.path.join(scenario.workdir, "locked")
+        os.mkdir(locked)
+        os.chmod(locked, 0o555)
+        target = os.path.join(locked, "out")
+    tolvane.export(target)
+    tolvane.wait_message("Error", "Can't write file to disk.")
+    expect(tolvane.rows() == before, f"the export changed the rows: {tolvane.rows()}")
+    expect(not os.path.exists(target + ".pb"), f"{target}.pb was written")
+
+    tolvane.close_main_window()
+    expect(tolvane.wait_exit() == 0, f"tolvane ended with status {tolvane.process.returncode}")
+
+    # readelf is not on PATH.
+    empty = os.path.join(scenario.scratch, "bin-without-readelf")
+    os.mkdir(empty)
+    tolvane = scenario.start(path_env=empty)
+    tolvane.choose_file(library)
+    tolvane.wait_message("Error", "readelf could not be started. Please install GNU binutils.")
+    expect(tolvane.row_count() == 0, f"the list holds {tolvane.row_count()} rows")
+    tolvane.wait_buttons(ENABLED_AT_START, "after the failed import")
+    expect(tolvane.path_field() == library, f"the path field shows {tolvane.path_field()!r}")
+
+
+def window_behaviour(scenario):
+    """Size, place and hints of the main window; the enable rule; the dialog."""
+    library = scenario.data["sample"]
+    tolvane = scenario.start()
+    window = tolvane.window
+
+    tolvane.wait_buttons(ENABLED_AT_START, "after start")
+    x, y, width, height = client_geometry(window)
+    expect((width, height) == (500, 360), f"the client area is {width} x {height}")
+    left, right, top, bottom = frame_extents(window)
+    screen_width, screen_height = screen_size()
+    # Centred: the client area's middle is off the screen's by the frame at most.
+    expect(abs(2 * x + width - screen_width) <= 2 * (left + right) and
+           abs(2 * y + height - screen_height) <= 2 * (top + bottom),
+           f"the window at {x},{y} is not centred on {screen_width} x {screen_height}")
+    actions = allowed_actions(window)
+    forbidden = {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                 "_NET_WM_ACTION_RESIZE"} & actions
+    expect(not forbidden, f"the window manager allows {sorted(forbidden)}")
+    hints = run("xprop", "-id", str(window), "WM_NORMAL_HINTS")
+    expect("minimum size: 500 by 360" in hints and "maximum size: 500 by 360" in hints,
+           f"the size hints allow resizing:\n{hints}")
+    # Asked to grow, it stays as it is (checked once more at the end).
+    xdotool("windowsize", window, 700, 500)
+
+    tolvane.import_library(library, len(SAMPLE_ROWS))
+    tolvane.wait_buttons(ENABLED_AFTER_IMPORT, "after the import")
+    tolvane.select(1)
+    tolvane.wait_buttons(ENABLED_WITH_SELECTION, "with a row selected")
+
+    # The return-type dialog over the middle of the main window.
+    dialog_window, dialog = tolvane.open_return_type(1)
+    main_x, main_y, _, _ = frame_geometry(window)
+    dialog_x, dialog_y, _, _ = frame_geometry(dialog_window)
+    expect((dialog_x, dialog_y) == (main_x + 100, main_y + 125),
+           f"the dialog's frame is at {dialog_x},{dialog_y}, the main window's at "
+           f"{main_x},{main_y}")
+    expect(client_geometry(dialog_window)[2:] == (300, 110),
+           f"the dialog's client area is {client_geometry(dialog_window)[2:]}")
+
+    # Closing the main window while the dialog is open does nothing. The
+    # click on the dialog afterwards is handled by the window manager after
+    # the close, so the program gets the close before Cancel.
+    tolvane.close_main_window()
+    click_in(dialog_window, 150, 17)  # the dialog's label
+    wait_active(dialog_window, "the return-type dialog")
+    tolvane.press("Cancel", dialog)
+    wait_window_gone("Change type")
+    tolvane.wait_cell(1, 2, "Long")
+    # Still running: the next command runs.
+    tolvane.press("Infos")
+    _, about = tolvane.wait_toplevel("Infos about this software")
+    expect(tolvane.box_text(about).splitlines()[-1:] == ["Program-Version: 1.00"],
+           f"the about box says {tolvane.box_text(about)!r}")
+    tolvane.dismiss("Infos about this software", about)
+
+    expect(client_geometry(window)[2:] == (500, 360),
+           f"the window was resized to {client_geometry(window)[2:]}")
+
+    # Now the close is honoured.
+    tolvane.close_main_window()
+    status = tolvane.wait_exit()
+    expect(status == 0, f"tolvane ended with status {status}")
+
+
+def escape_keeps_parameters(scenario):
+    """Escape or the window's close in the input box keep the parameters."""
+    library = scenario.data["sample"]
+    tolvane = scenario.start()
+    tolvane.import_library(library, len(SAMPLE_ROWS))
+    tolvane.set_parameters(2, "a.l,b.s")
+
+    for how, keys in (("Escape", "Escape"), ("the window's close", "alt+F4")):
+        window, _, entry = tolvane.edit_parameters(2)
+        shown = entry.queryText().getText(0, -1)
+        expect(shown == "a.l,b.s", f"the input box offers {shown!r}")
+        key("ctrl+a")
+        type_text("zzz")
+        wait_until(lambda: entry.queryText().getText(0, -1) == "zzz", "the typed text")
+        key(keys)
+        wait_window_gone("Edit parameters")
+        # Opening the box again shows the cell as the command left it.
+        _, _, entry = tolvane.edit_parameters(2)
+        shown = entry.queryText().getText(0, -1)
+        expect(shown == "a.l,b.s", f"after {how} the input box offers {shown!r}")
+        expect(tolvane.cell(2, 1).name == "a.l,b.s",
+               f"after {how} the cell holds {tolvane.cell(2, 1).name!r}")
+        key("Return")
+        wait_window_gone("Edit parameters")
+
+    # OK with the entry emptied does empty the cell.
+    tolvane.edit_parameters(2)
+    key("ctrl+a")
+    key("BackSpace")
+    key("Return")
+    wait_window_gone("Edit parameters")
+    tolvane.wait_cell(2, 1, "")
+
+
+SCENARIOS = {
+    "typical_run": typical_run,
+    "system_library": system_library,
+    "user_errors": user_errors,
+    "window_behaviour": window_behaviour,
+    "escape_keeps_parameters": escape_keeps_parameters,
+}
+
+if __name__ == "__main__":
+    sys.exit(harness.main(SCENARIOS))
