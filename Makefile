@@ -9,8 +9,13 @@ CPACK ?= cpack
 # optional staging root in front of it (for packagers).
 PREFIX ?= /usr/local
 DESTDIR ?=
+# `make bench`: a Release tree of its own; BENCH_CPUS=0,1 runs the figures on
+# those cores only (as on a 2-core machine).
+BENCH_BUILD ?= build-bench
+BENCH_ROUNDS ?= 7
+BENCH_CPUS ?=
 
-.PHONY: all build run check install deb deps deps-test deps-deb clean
+.PHONY: all build run check install deb bench deps deps-test deps-deb clean
 
 all: build
 
@@ -46,6 +51,12 @@ install: deps $(BUILD)/CMakeCache.txt
 deb: deps-deb $(BUILD)/CMakeCache.txt
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target tolvane
 	cd $(BUILD) && $(CPACK) -G DEB
+
+bench: deps-test
+	$(CMAKE) -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BENCH=ON $(CMAKE_FLAGS)
+	$(CMAKE) --build $(BENCH_BUILD) -j $(JOBS) --target tolvane tolvane_bench bench_bare_window bench_drawn_watch
+	$(if $(BENCH_CPUS),taskset -c $(BENCH_CPUS)) scripts/run-in-x python3 bench/run_bench.py \
+	  --build $(BENCH_BUILD) --rounds $(BENCH_ROUNDS) --results bench/results.md
 
 clean:
 	rm -rf $(BUILD)

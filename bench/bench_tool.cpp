@@ -1,0 +1,299 @@
+// The in-process figures of the benchmark, one measurement per run, printed
+// as key=value lines for bench/run_bench.py:
+//   tolvane_bench readelf LIB     readelf alone: LC_ALL=C readelf -s -W LIB >/dev/null
+//   tolvane_bench import LIB      path field to list painted, in the real main
+//                                 window; memory above the empty list
+//   tolvane_bench clear N LIB     FunctionList::clear of N shown rows
+//   tolvane_bench export N LIB    N ticked rows read, built, encoded, written
+// LIB names the rows for clear and export: its function names, repeated
+// until there are N. Needs an X display (run under scripts/run-in-x).
+#include "app/event_wait.hpp"
+#include "app/function_list.hpp"
+#include "app/main_window.hpp"
+#include "export/header_builder.hpp"
+#include "export/header_file.hpp"
+#include "import/readelf_lister.hpp"
+#include "import/symbol_importer.hpp"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void print(const char* key, double value) { std::printf("%s=%.3f\n", key, value); }
+
+[[noreturn]] void fail(const std::string& why) {
+  std::fprintf(stderr, "tolvane_bench: %s\n", why.c_str());
+  std::exit(2);
+}
+
+void onWatchdog(int) {
+  const char message[] = "tolvane_bench: watchdog fired\n";
+  (void)!write(2, message, sizeof message - 1);
+  _exit(3);
+}
+
+// --- readelf alone -------------------------------------------------------
+
+double timeReadelf(const std::string& lib) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "LC_ALL=", 7) != 0) env.emplace_back(*e);
+  env.emplace_back("LC_ALL=C");
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string a0 = "readelf", a1 = "-s", a2 = "-W", a3 = lib;
+  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+
+  auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "readelf", &actions, nullptr, argv, envp.data()) != 0)
+    fail("readelf could not be started");
+  int status = 0;
+  waitpid(pid, &status, 0);
+  double ms = msSince(start);
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("readelf failed on " + lib);
+  return ms;
+}
+
+// --- Memory ----------------------------------------------------------------
+
+// Bytes the allocator has handed out and not got back.
+double heapInUse() {
+  struct mallinfo2 info = mallinfo2();
+  return double(info.uordblks + info.hblkhd);
+}
+
+// Resident set after giving free heap pages back, so that only live data counts.
+double residentBytes() {
+  malloc_trim(0);
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+double peakResidentBytes() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) * 1024.0;
+}
+
+// --- The main window -------------------------------------------------------
+
+struct Painting {
+  int binExposes = 0;  // exposes of the tree view's row area handled so far
+};
+Painting painting;
+
+gboolean onViewExposed(GtkWidget* view, GdkEventExpose* event, gpointer) {
+  if (event->window == gtk_tree_view_get_bin_window(GTK_TREE_VIEW(view))) ++painting.binExposes;
+  return FALSE;
+}
+
+gboolean wake(gpointer) { return TRUE; }
+
+// Runs passes of the main window's loop, as the program does, until `done`.
+void runPassesUntil(const std::function<bool()>& done) {
+  guint ticker = g_timeout_add(5, wake, nullptr);
+  while (!done())
+    if (!MainWindow::runPass()) fail("the main window was closed");
+  g_source_remove(ticker);
+}
+
+// Everything drawn has reached the server and the server has drawn it.
+void roundTrip() {
+  gdk_window_process_all_updates();
+  gdk_display_sync(gdk_display_get_default());
+}
+
+// Runs the loop until the rows' area has been painted once more, then waits
+// until the server has drawn it.
+void runUntilListPainted() {
+  int before = painting.binExposes;
+  runPassesUntil([&] { return painting.binExposes > before; });
+  roundTrip();
+}
+
+FunctionList& openMainWindow() {
+  if (!MainWindow::create()) fail("the main window could not be created");
+  FunctionList& list = MainWindow::functionList();
+  // Ahead of the view's own handler, which stops the emission; the painting
+  // follows within the same dispatch, before the loop looks at the count.
+  g_signal_connect(list.view(), "expose-event", G_CALLBACK(onViewExposed), nullptr);
+  GtkWidget* window = MainWindow::window();
+  runPassesUntil([&] {
+    return gtk_widget_get_mapped(window) && window->window &&
+           !(gdk_window_get_state(window->window) & GDK_WINDOW_STATE_WITHDRAWN) &&
+           painting.binExposes > 0;
+  });
+  // Settle: whatever start-up still had queued is done before timing.
+  EventWait::processPending();
+  roundTrip();
+  return list;
+}
+
+// --- Rows for clear and export ---------------------------------------------
+
+std::vector<std::string> rowTexts(const std::string& lib, int count) {
+  std::vector<std::string> names;
+  if (!ReadelfLister::listFunctions(lib, [&](std::string_view name) { names.emplace_back(name); }))
+    fail("readelf could not be started");
+  if (names.empty()) fail("no functions in " + lib);
+  std::vector<std::string> texts;
+  texts.reserve(count);
+  for (int i = 0; i < count; ++i) texts.push_back(names[i % names.size()] + "\n\nLong");
+  return texts;
+}
+
+void tickAll(FunctionList& list) {
+  GtkListStore* store = GTK_LIST_STORE(gtk_tree_view_get_model(list.view()));
+  GtkTreeIter iter;
+  for (gboolean ok = gtk_tree_model_get_iter_first(GTK_TREE_MODEL(store), &iter); ok;
+       ok = gtk_tree_model_iter_next(GTK_TREE_MODEL(store), &iter))
+    gtk_list_store_set(store, &iter, 0, TRUE, -1);
+}
+
+// --- The figures -------------------------------------------------------------
+
+int runImport(const std::string& lib) {
+  FunctionList& list = openMainWindow();
+  double heapBefore = heapInUse();
+  double residentBefore = residentBytes();
+  double peakBefore = peakResidentBytes();
+
+  auto start = Clock::now();
+  MainWindow::setPathField(lib);
+  SymbolImporter::importFromPathField();
+  double importMs = msSince(start);
+  MainWindow::applyEnableRule();
+  runUntilListPainted();
+  double totalMs = msSince(start);
+
+  int rows = list.count();
+  if (rows == 0) fail("the import gave no rows");
+  double heapAfter = heapInUse();
+  double residentAfter = residentBytes();
+  print("import_ms", totalMs);
+  print("import_call_ms", importMs);
+  print("rows", rows);
+  print("heap_per_row", (heapAfter - heapBefore) / rows);
+  print("rss_per_row", (residentAfter - residentBefore) / rows);
+  print("peak_rss_mb", peakResidentBytes() / 1048576.0);
+  print("empty_peak_rss_mb", peakBefore / 1048576.0);
+  print("empty_rss_mb", residentBefore / 1048576.0);
+  MainWindow::destroy();
+  return 0;
+}
+
+int runClear(int count, const std::string& lib) {
+  std::vector<std::string> texts = rowTexts(lib, count);
+  FunctionList& list = openMainWindow();
+  list.appendRows(texts);
+  runUntilListPainted();
+  // A selected, ticked row, as after a user's edits.
+  GtkTreePath* path = gtk_tree_path_new_from_indices(count / 2, -1);
+  gtk_tree_selection_select_path(gtk_tree_view_get_selection(list.view()), path);
+  gtk_tree_path_free(path);
+  tickAll(list);
+  runUntilListPainted();
+
+  auto start = Clock::now();
+  list.clear();
+  double clearMs = msSince(start);
+  MainWindow::applyEnableRule();
+  runUntilListPainted();
+  double paintedMs = msSince(start);
+  if (list.count() != 0) fail("rows left after clear");
+  print("clear_ms", clearMs);
+  print("clear_painted_ms", paintedMs);
+  MainWindow::destroy();
+  return 0;
+}
+
+int runExport(int count, const std::string& lib) {
+  std::vector<std::string> texts = rowTexts(lib, count);
+  FunctionList& list = openMainWindow();
+  list.appendRows(texts);
+  tickAll(list);
+  MainWindow::setPathField(lib);
+  runUntilListPainted();
+  char fileName[] = "/tmp/tolvane-bench-XXXXXX";
+  int fd = mkstemp(fileName);
+  if (fd < 0) fail("no file in /tmp");
+  close(fd);
+
+  // What the Export command does once the save dialog has given a name.
+  auto start = Clock::now();
+  std::vector<FunctionRow> rows = MainWindow::functionList().rows();
+  double rowsMs = msSince(start);
+  auto buildStart = Clock::now();
+  std::string text = HeaderBuilder::build(MainWindow::pathFieldText(), rows);
+  double buildMs = msSince(buildStart);
+  auto encodeStart = Clock::now();
+  std::string bytes = HeaderBuilder::encode(text);
+  double encodeMs = msSince(encodeStart);
+  auto writeStart = Clock::now();
+  bool written = writeHeaderFile(fileName, bytes);
+  double writeMs = msSince(writeStart);
+  double totalMs = msSince(start);
+  unlink(fileName);
+  if (!written) fail("the header could not be written");
+  print("export_ms", totalMs);
+  print("export_rows_ms", rowsMs);
+  print("export_build_ms", buildMs);
+  print("export_encode_ms", encodeMs);
+  print("export_write_ms", writeMs);
+  print("export_bytes", double(bytes.size()));
+  MainWindow::destroy();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGALRM, onWatchdog);
+  alarm(120);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 2 && args[0] == "readelf") {
+    print("readelf_ms", timeReadelf(args[1]));
+    return 0;
+  }
+  gtk_init(&argc, &argv);
+  if (args.size() == 2 && args[0] == "import") return runImport(args[1]);
+  if (args.size() == 3 && args[0] == "clear") return runClear(std::stoi(args[1]), args[2]);
+  if (args.size() == 3 && args[0] == "export") return runExport(std::stoi(args[1]), args[2]);
+  std::fprintf(stderr,
+               "usage: tolvane_bench readelf LIB | import LIB | clear N LIB | export N LIB\n");
+  return 2;
+}

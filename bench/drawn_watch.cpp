@@ -1,0 +1,136 @@
+// Start-up as a person sees it, observed from outside the program:
+//   bench_drawn_watch QUIET_MS -- COMMAND [ARGS...]
+// starts COMMAND and watches, through the X Damage extension, every drawing
+// into the top-level windows whose _NET_WM_PID is the command's. The window
+// counts as drawn at the last drawing before QUIET_MS of stillness; the time
+// from just before the exec to then is printed as drawn_ms=..., and the
+// command is ended with SIGTERM. Nothing in the program watched is changed.
+// With BENCH_DRAWN_VERBOSE set, every drawing is logged to standard error.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }  // windows come and go
+
+// The _NET_WM_PID of `window`, 0 when it has none (or is gone).
+long windowPid(Display* display, Window window) {
+  static Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  long pid = 0;
+  if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                         &items, &after, &data) == Success &&
+      data && items == 1 && format == 32)
+    pid = *reinterpret_cast<long*>(data);
+  if (data) XFree(data);
+  return pid;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4 || std::strcmp(argv[2], "--") != 0) {
+    std::fprintf(stderr, "usage: bench_drawn_watch QUIET_MS -- COMMAND [ARGS...]\n");
+    return 2;
+  }
+  const int quietMs = std::atoi(argv[1]);
+  const int timeoutMs = 30000;
+  const bool verbose = std::getenv("BENCH_DRAWN_VERBOSE") != nullptr;
+
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "bench_drawn_watch: no X display\n");
+    return 2;
+  }
+  int damageEvent = 0, damageError = 0;
+  if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+    std::fprintf(stderr, "bench_drawn_watch: the X server has no Damage extension\n");
+    return 2;
+  }
+  XSetErrorHandler(ignoreXErrors);
+  Window root = DefaultRootWindow(display);
+  XSelectInput(display, root, SubstructureNotifyMask);
+  XSync(display, False);
+
+  auto start = Clock::now();
+  pid_t child = fork();
+  if (child == 0) {
+    close(ConnectionNumber(display));
+    execvp(argv[3], argv + 3);
+    _exit(127);
+  }
+  if (child < 0) return 2;
+
+  std::map<Window, long> pids;  // damaged window -> its _NET_WM_PID, once known
+  Clock::time_point lastDrawn{};
+  bool drawn = false;
+  bool exited = false;
+  for (;;) {
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
+        XDamageCreate(display, event.xcreatewindow.window, XDamageReportRawRectangles);
+      } else if (event.type == damageEvent + XDamageNotify) {
+        auto* damage = reinterpret_cast<XDamageNotifyEvent*>(&event);
+        auto found = pids.find(damage->drawable);
+        if (found == pids.end())
+          found = pids.emplace(damage->drawable, windowPid(display, damage->drawable)).first;
+        if (found->second == child) {
+          lastDrawn = Clock::now();
+          if (verbose)
+            std::fprintf(stderr, "%8.3f ms: %lux%lu+%d+%d in 0x%lx\n",
+                         std::chrono::duration<double, std::milli>(lastDrawn - start).count(),
+                         (unsigned long)damage->area.width, (unsigned long)damage->area.height,
+                         damage->area.x, damage->area.y, damage->drawable);
+          drawn = true;
+        }
+      }
+    }
+    auto now = Clock::now();
+    auto sinceStart = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+    if (drawn) {
+      auto still = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastDrawn).count();
+      if (still >= quietMs) break;
+    }
+    if (sinceStart > timeoutMs) break;
+    int status = 0;
+    if (!exited && waitpid(child, &status, WNOHANG) == child) {
+      exited = true;
+      if (!drawn) break;
+    }
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    poll(&fd, 1, 10);
+  }
+
+  if (!exited) {
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+  }
+  XCloseDisplay(display);
+  if (!drawn) {
+    std::fprintf(stderr, "bench_drawn_watch: %s drew no window\n", argv[3]);
+    return 1;
+  }
+  std::printf("drawn_ms=%.3f\n",
+              std::chrono::duration<double, std::milli>(lastDrawn - start).count());
+  return 0;
+}

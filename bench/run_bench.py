@@ -1,0 +1,394 @@
+#!/usr/bin/env python3
+"""Tolvane's benchmark: every figure measured side by side with its yardstick
+in one run, several rounds, medians and ratios printed as a table and written
+to bench/results.md.
+
+Run it through `make bench` (which builds a Release tree and provides an X
+server and window manager through scripts/run-in-x), or by hand inside X:
+    python3 bench/run_bench.py --build build-bench [--rounds 7]
+To see the figures of a 2-core machine: `make bench BENCH_CPUS=0,1`.
+
+Figures:
+  import    path field set to list painted, in the real main window, against
+            `LC_ALL=C readelf -s -W LIB >/dev/null` alone
+  start-up  exec to the main window drawn (watched from outside through X
+            Damage), against a bare GTK+ 2 window holding an empty tree view
+  clear     FunctionList::clear of 50,000 shown rows
+  export    50,000 ticked rows read from the list, built, encoded, written
+  memory    peak RSS with the largest list, bytes per row above an empty list
+"""
+
+import argparse
+import datetime
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+ROWS = 50000
+QUIET_MS = 400  # stillness after the last drawing that counts as "drawn"
+
+TARGETS = {
+    "import-libnode": 1.05,
+    "import-libLLVM-14": 1.15,
+    "startup": 1.15,
+    "clear": 30.0,      # ms
+    "export": 50.0,     # ms
+    "bytes-per-row": 400.0,
+}
+
+
+def log(*parts):
+    print(*parts, file=sys.stderr, flush=True)
+
+
+def run_keyed(command):
+    """Runs a bench program and returns its key=value lines as floats."""
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          timeout=180)
+    if done.returncode != 0:
+        raise RuntimeError(f"{' '.join(command)} failed ({done.returncode}): {done.stderr.strip()}")
+    values = {}
+    for line in done.stdout.splitlines():
+        key, _, value = line.partition("=")
+        if value:
+            values[key] = float(value)
+    return values
+
+
+def median(samples):
+    return statistics.median(samples) if samples else float("nan")
+
+
+# --- What the machine has ---------------------------------------------------
+
+def is_elf(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read(4) == b"\x7fELF"
+    except OSError:
+        return False
+
+
+def largest_library():
+    best, best_size = None, -1
+    for folder, _dirs, files in os.walk("/usr/lib"):
+        for name in files:
+            if not name.startswith("lib") or ".so" not in name:
+                continue
+            path = os.path.join(folder, name)
+            if os.path.islink(path):
+                continue
+            try:
+                size = os.path.getsize(path)
+            except OSError:
+                continue
+            if size > best_size and is_elf(path):
+                best, best_size = path, size
+    return best
+
+
+def fetch_libnode(cache):
+    """libnode.so.108 from the Debian package, downloaded once into `cache`;
+    (path, None) or (None, why it is missing)."""
+    extracted = os.path.join(cache, "libnode108")
+    found = find_file(extracted, "libnode.so.108")
+    if found:
+        return found, None
+    os.makedirs(cache, exist_ok=True)
+    try:
+        download = subprocess.run(["apt-get", "download", "libnode108"], cwd=cache,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                  timeout=300)
+    except (OSError, subprocess.TimeoutExpired) as error:
+        return None, f"apt-get download libnode108 failed: {error}"
+    debs = [n for n in os.listdir(cache) if n.startswith("libnode108_") and n.endswith(".deb")]
+    if download.returncode != 0 or not debs:
+        last = download.stdout.strip().splitlines()[-1:] or ["no output"]
+        return None, f"apt-get download libnode108 failed (offline?): {last[0]}"
+    subprocess.run(["dpkg-deb", "-x", os.path.join(cache, sorted(debs)[-1]), extracted],
+                   check=True)
+    found = find_file(extracted, "libnode.so.108")
+    return (found, None) if found else (None, "the libnode108 package holds no libnode.so.108")
+
+
+def find_file(folder, name):
+    for here, _dirs, files in os.walk(folder):
+        if name in files:
+            return os.path.join(here, name)
+    return None
+
+
+def machine_facts():
+    cores_machine = os.cpu_count()
+    cores_run = len(os.sched_getaffinity(0))
+    model = ""
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    readelf = subprocess.run(["readelf", "--version"], stdout=subprocess.PIPE,
+                             text=True).stdout.splitlines()[0]
+    gtk = subprocess.run(["pkg-config", "--modversion", "gtk+-2.0"], stdout=subprocess.PIPE,
+                         text=True).stdout.strip()
+    return {
+        "cores_run": cores_run,
+        "cores_machine": cores_machine,
+        "cpu": model,
+        "readelf": readelf,
+        "gtk": gtk,
+        "kernel": platform.release(),
+    }
+
+
+# --- The figures ------------------------------------------------------------
+
+class Bench:
+    def __init__(self, build, rounds):
+        self.rounds = rounds
+        self.tool = os.path.join(build, "bench", "tolvane_bench")
+        self.bare = os.path.join(build, "bench", "bench_bare_window")
+        self.watch = os.path.join(build, "bench", "bench_drawn_watch")
+        self.tolvane = os.path.join(build, "tolvane")
+        for program in (self.tool, self.bare, self.watch, self.tolvane):
+            if not os.access(program, os.X_OK):
+                raise SystemExit(f"run_bench: {program} is missing; build the bench targets first")
+        self.rows = []     # table rows: figure, tolvane, yardstick, ratio, target, met
+        self.samples = {}  # figure -> list of sample texts
+
+    def alternate(self, first, second):
+        """Runs the two measurements `rounds` times, the order swapped each
+        round so that drift of the machine falls on both alike."""
+        a, b = [], []
+        for r in range(self.rounds):
+            if r % 2 == 0:
+                a.append(first())
+                b.append(second())
+            else:
+                b.append(second())
+                a.append(first())
+        return a, b
+
+    def add(self, figure, value, unit, yardstick, yard_value, ratio, target, met):
+        self.rows.append((figure, value, unit, yardstick, yard_value, ratio, target, met))
+
+    def import_figure(self, label, lib, target):
+        log(f"import {label}: {lib}")
+        run_keyed([self.tool, "readelf", lib])  # the file in the page cache
+        runs = []
+
+        def tolvane():
+            values = run_keyed([self.tool, "import", lib])
+            runs.append(values)
+            return values["import_ms"]
+
+        readelf, imported = self.alternate(
+            lambda: run_keyed([self.tool, "readelf", lib])["readelf_ms"], tolvane)
+        ratio = median(imported) / median(readelf)
+        met = None if target is None else ratio <= target
+        self.add(f"import {label} ({int(runs[0]['rows'])} rows)", median(imported), "ms",
+                 "readelf -s -W alone", median(readelf), ratio,
+                 None if target is None else f"<= {target:.2f}x", met)
+        self.samples[f"import {label}: Tolvane ms"] = imported
+        self.samples[f"import {label}: readelf ms"] = readelf
+        self.samples[f"import {label}: import call alone ms"] = [v["import_call_ms"] for v in runs]
+        return runs
+
+    def startup_figure(self):
+        log("start-up")
+        watch = [self.watch, str(QUIET_MS), "--"]
+        drawn = lambda program: run_keyed(watch + program)["drawn_ms"]
+        bare, tolvane = self.alternate(lambda: drawn([self.bare]), lambda: drawn([self.tolvane]))
+        titled, tolvane2 = self.alternate(lambda: drawn([self.bare, "--titled-column"]),
+                                          lambda: drawn([self.tolvane]))
+        ratio = median(tolvane) / median(bare)
+        self.add("start-up, exec to drawn", median(tolvane), "ms",
+                 "bare window, empty tree view", median(bare), ratio, "<= 1.15x",
+                 ratio <= TARGETS["startup"])
+        ratio2 = median(tolvane2) / median(titled)
+        self.add("start-up, exec to drawn (second set)", median(tolvane2), "ms",
+                 "same, one titled column", median(titled), ratio2, "(for reference)", None)
+        self.samples["start-up: Tolvane ms"] = tolvane + tolvane2
+        self.samples["start-up: bare window ms"] = bare
+        self.samples["start-up: bare window with a titled column ms"] = titled
+
+    def clear_figure(self, lib):
+        log("clear")
+        runs = [run_keyed([self.tool, "clear", str(ROWS), lib]) for _ in range(self.rounds)]
+        clear = [v["clear_ms"] for v in runs]
+        painted = [v["clear_painted_ms"] for v in runs]
+        target = TARGETS["clear"]
+        self.add(f"clear of {ROWS} rows", median(clear), "ms", "target", target,
+                 median(clear) / target, f"<= {target:.0f} ms", median(clear) <= target)
+        self.add(f"clear of {ROWS} rows, until painted", median(painted), "ms", "target", target,
+                 median(painted) / target, "(for reference)", None)
+        self.samples["clear ms"] = clear
+        self.samples["clear until painted ms"] = painted
+
+    def export_figure(self, lib):
+        log("export")
+        runs = [run_keyed([self.tool, "export", str(ROWS), lib]) for _ in range(self.rounds)]
+        target = TARGETS["export"]
+        total = median([v["export_ms"] for v in runs])
+        self.add(f"export of {ROWS} ticked rows", total, "ms", "target", target, total / target,
+                 f"<= {target:.0f} ms", total <= target)
+        for part, key in (("read rows from the list", "export_rows_ms"),
+                          ("HeaderBuilder::build", "export_build_ms"),
+                          ("HeaderBuilder::encode", "export_encode_ms"),
+                          ("writeHeaderFile", "export_write_ms")):
+            value = median([v[key] for v in runs])
+            self.add(f"  of which {part}", value, "ms", "", None, None, "", None)
+        self.samples["export ms"] = [v["export_ms"] for v in runs]
+        self.export_bytes = runs[0]["export_bytes"]
+
+    def memory_figure(self, label, runs):
+        per_row = median([v["heap_per_row"] for v in runs])
+        rss_row = median([v["rss_per_row"] for v in runs])
+        peak = median([v["peak_rss_mb"] for v in runs])
+        empty = median([v["empty_peak_rss_mb"] for v in runs])
+        target = TARGETS["bytes-per-row"]
+        self.add(f"bytes per row, heap ({label})", per_row, "B", "target", target,
+                 per_row / target, f"<= {target:.0f} B", per_row <= target)
+        self.add(f"bytes per row, resident ({label})", rss_row, "B", "target", target,
+                 rss_row / target, f"<= {target:.0f} B", rss_row <= target)
+        self.add(f"peak RSS with the largest list ({label})", peak, "MB",
+                 "peak RSS, empty list", empty, peak / empty, "(for reference)", None)
+
+
+# --- Output -------------------------------------------------------------------
+
+def fmt(value, unit=""):
+    if value is None:
+        return ""
+    if unit == "B":
+        return f"{value:.0f} B"
+    if unit == "MB":
+        return f"{value:.1f} MB"
+    if unit == "ms":
+        return f"{value:.1f} ms"
+    return f"{value:.2f}"
+
+
+def table(rows):
+    head = ("figure", "Tolvane", "yardstick", "value", "ratio", "target", "met")
+    lines = [head]
+    for figure, value, unit, yardstick, yard, ratio, target, met in rows:
+        yard_unit = "B" if unit == "B" else ("MB" if unit == "MB" else "ms")
+        lines.append((figure, fmt(value, unit), yardstick, fmt(yard, yard_unit),
+                      "" if ratio is None else f"{ratio:.2f}x", target or "",
+                      "" if met is None else ("yes" if met else "NO")))
+    return lines
+
+
+def markdown_table(lines):
+    out = ["| " + " | ".join(lines[0]) + " |", "|" + "---|" * len(lines[0])]
+    out += ["| " + " | ".join(line) + " |" for line in lines[1:]]
+    return "\n".join(out)
+
+
+def text_table(lines):
+    widths = [max(len(line[i]) for line in lines) for i in range(len(lines[0]))]
+    return "\n".join("  ".join(cell.ljust(w) for cell, w in zip(line, widths)).rstrip()
+                     for line in lines)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--results", default=os.path.join(HERE, "results.md"))
+    args = parser.parse_args()
+    if not os.environ.get("DISPLAY"):
+        raise SystemExit("run_bench: needs an X display; use `make bench`")
+    build = os.path.abspath(args.build)
+
+    facts = machine_facts()
+    notes = []
+    largest = largest_library()
+    libs = [("largest, " + os.path.basename(largest), largest, None)]
+    llvm14 = "/usr/lib/x86_64-linux-gnu/libLLVM-14.so.1"
+    if os.path.exists(llvm14) and os.path.realpath(llvm14) != os.path.realpath(largest):
+        libs.append(("libLLVM-14", llvm14, TARGETS["import-libLLVM-14"]))
+    elif os.path.realpath(llvm14) == os.path.realpath(largest):
+        libs[0] = ("largest, libLLVM-14", largest, TARGETS["import-libLLVM-14"])
+    node, why = fetch_libnode(os.path.join(build, "bench-cache"))
+    if node:
+        libs.append(("libnode", node, TARGETS["import-libnode"]))
+    else:
+        notes.append(f"libnode.so.108 is not measured: {why}")
+        log(notes[-1])
+
+    bench = Bench(build, args.rounds)
+    most_rows, most_runs, most_label = None, None, None
+    for label, lib, target in libs:
+        runs = bench.import_figure(label, lib, target)
+        if most_runs is None or runs[0]["rows"] > most_runs[0]["rows"]:
+            most_rows, most_runs, most_label = lib, runs, label
+    bench.startup_figure()
+    bench.clear_figure(most_rows)
+    bench.export_figure(most_rows)
+    bench.memory_figure(most_label, most_runs)
+
+    lines = table(bench.rows)
+    print(text_table(lines))
+
+    when = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
+    out = [
+        "# Benchmark results",
+        "",
+        f"Written by `make bench` on {when}; medians of {args.rounds} rounds, each figure "
+        "measured side by side with its yardstick in the same run (the order swapped every "
+        "round).",
+        "",
+        f"- cores available to the run: {facts['cores_run']} (the machine has "
+        f"{facts['cores_machine']}); CPU: {facts['cpu']}",
+        f"- readelf: {facts['readelf']}",
+        f"- GTK+: {facts['gtk']}; kernel {facts['kernel']}",
+        f"- libraries: " + "; ".join(f"{label}: `{lib}`" for label, lib, _ in libs),
+        f"- rows for clear and export: the function names of `{os.path.basename(most_rows)}`, "
+        f"repeated up to {ROWS}; the header written is {bench.export_bytes / 1e6:.1f} MB",
+        "",
+        markdown_table(lines),
+        "",
+        "How each figure is taken:",
+        "- import: `tolvane_bench import LIB` creates the real main window, waits until it is "
+        "drawn, then times MainWindow::setPathField, SymbolImporter::importFromPathField and "
+        "the main loop's passes until the tree view's row area has been exposed and painted "
+        "and a round trip to the X server has returned. The yardstick is "
+        "`LC_ALL=C readelf -s -W LIB >/dev/null`, timed from spawn to exit.",
+        "- start-up: `bench_drawn_watch` starts the program and follows every drawing into "
+        "its top-level window through the X Damage extension; drawn is the last drawing "
+        f"before {QUIET_MS} ms of stillness, timed from just before the exec. Both programs "
+        "run under the same Xvfb and openbox. The bare window never draws text; the second "
+        "yardstick adds one titled column, which makes it load fonts as any program with "
+        "text must.",
+        "- clear: FunctionList::clear of 50,000 shown rows, one of them selected and all "
+        "ticked; then until the empty list is painted.",
+        "- export: FunctionList::rows, HeaderBuilder::build, HeaderBuilder::encode and "
+        "writeHeaderFile into /tmp, as the Export command runs them after its save dialog.",
+        "- memory: heap in use (mallinfo2) and resident set (after malloc_trim) after the "
+        "import and painting, minus the same with the empty list drawn, divided by the rows; "
+        "peak RSS from getrusage.",
+    ]
+    if notes:
+        out += ["", "Notes:"] + [f"- {note}" for note in notes]
+    out += ["", "Samples (ms unless named otherwise):"]
+    for figure, values in bench.samples.items():
+        out.append(f"- {figure}: " + ", ".join(f"{v:.1f}" for v in values))
+    with open(args.results, "w") as f:
+        f.write("\n".join(out) + "\n")
+    log(f"written to {args.results}")
+
+
+if __name__ == "__main__":
+    main()
