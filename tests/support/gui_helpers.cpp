@@ -147,14 +147,21 @@ void click(GdkWindow* window, int x, int y, int button) {
   // Real input through the XTEST extension: the server moves the pointer
   // and delivers the button to whatever window lies under it, exactly as for
   // a person's click. The server handles fake input in its own time, so the
-  // button goes only once the pointer is seen over the target.
+  // button goes only once the pointer is seen over the target. A window
+  // just shown may still be moved by the window manager: the pointer is
+  // sent again whenever the target has moved.
   Display* xdisplay = GDK_WINDOW_XDISPLAY(window);
-  int originX = 0, originY = 0;
-  gdk_window_get_origin(window, &originX, &originY);
-  XTestFakeMotionEvent(xdisplay, -1, originX + x, originY + y, CurrentTime);
-  XFlush(xdisplay);
+  int sentX = -1, sentY = -1;
   waitUntil(
       [&] {
+        int originX = 0, originY = 0;
+        gdk_window_get_origin(window, &originX, &originY);
+        if (originX + x != sentX || originY + y != sentY) {
+          sentX = originX + x;
+          sentY = originY + y;
+          XTestFakeMotionEvent(xdisplay, -1, sentX, sentY, CurrentTime);
+          XFlush(xdisplay);
+        }
         int wx = -1, wy = -1;
         return gdk_window_at_pointer(&wx, &wy) == window && wx == x && wy == y;
       },

@@ -1,0 +1,590 @@
+// The Export command in the real main window: the save dialog answered as a
+// person would, the file on disk checked byte for byte, and every failure
+// (a file that cannot be opened, a write that fails after the open) ending
+// in "Error" with the list untouched.
+#include "app/event_wait.hpp"
+#include "app/function_list.hpp"
+#include "app/main_window.hpp"
+#include "export/header_builder.hpp"
+#include "export/header_exporter.hpp"
+#include "support/gui_helpers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kDialogTitle[] = "Export header to file...";
+constexpr char kErrorText[] = "Can't write file to disk.";
+constexpr char kInfoText[] = "The header was successfully written to disk.";
+constexpr int kPbFile = 0;
+constexpr int kPbInclude = 1;
+
+const std::string kDemoPath = "/usr/lib/libdemo.so.1";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// --- Answering the save dialog ----------------------------------------------
+
+// What the person does in the save dialog.
+struct SaveAnswer {
+  std::string name = {};          // typed as the file name
+  int filter = kPbFile;           // filter chosen from the list
+  gint response = GTK_RESPONSE_ACCEPT;
+  std::string folder = {};        // navigated to first, when not empty
+  bool typed = false;             // name typed key by key and Return pressed
+};
+
+// What the dialog showed when it opened, for the checks of its settings.
+struct DialogSeen {
+  bool shown = false;
+  bool modal = false;
+  bool hasParent = true;
+  GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
+  bool overwriteConfirmation = true;
+  bool selectMultiple = true;
+  std::vector<std::string> filterNames;
+  std::vector<std::string> filterMatches;  // per filter: which sample names it shows
+  int activeFilter = -1;
+  std::string nameAtOpening = "unset";
+  std::string folder;
+  std::vector<std::pair<std::string, gint>> buttons;  // stock id and response, in order
+  gint defaultResponse = GTK_RESPONSE_NONE;
+};
+
+std::vector<GtkFileFilter*> filtersOf(GtkFileChooser* chooser) {
+  std::vector<GtkFileFilter*> filters;
+  GSList* list = gtk_file_chooser_list_filters(chooser);
+  for (GSList* it = list; it; it = it->next) filters.push_back(GTK_FILE_FILTER(it->data));
+  g_slist_free(list);
+  return filters;
+}
+
+std::string currentFolder(GtkFileChooser* chooser) {
+  gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+  std::string result = folder ? folder : "";
+  g_free(folder);
+  return result;
+}
+
+std::string chosenFile(GtkFileChooser* chooser) {
+  gchar* file = gtk_file_chooser_get_filename(chooser);
+  std::string result = file ? file : "";
+  g_free(file);
+  return result;
+}
+
+// The entry the file name is typed into.
+GtkEntry* nameEntry(GtkWidget* dialog) {
+  return GTK_ENTRY(gui::findDescendant(dialog, GTK_TYPE_ENTRY));
+}
+
+void recordSettings(GtkWidget* dialog, DialogSeen* seen) {
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  seen->shown = true;
+  seen->modal = gtk_window_get_modal(GTK_WINDOW(dialog));
+  seen->hasParent = gtk_window_get_transient_for(GTK_WINDOW(dialog)) != nullptr;
+  seen->action = gtk_file_chooser_get_action(chooser);
+  seen->overwriteConfirmation = gtk_file_chooser_get_do_overwrite_confirmation(chooser);
+  seen->selectMultiple = gtk_file_chooser_get_select_multiple(chooser);
+  auto filters = filtersOf(chooser);
+  for (GtkFileFilter* filter : filters) {
+    seen->filterNames.push_back(gtk_file_filter_get_name(filter));
+    std::string matches;
+    for (const char* sample : {"a.pb", "a.pbi", "a.so"}) {
+      GtkFileFilterInfo info = {};
+      info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+      info.display_name = sample;
+      if (gtk_file_filter_filter(filter, &info)) matches += matches.empty() ? sample : std::string(" ") + sample;
+    }
+    seen->filterMatches.push_back(matches);
+  }
+  auto active = std::find(filters.begin(), filters.end(), gtk_file_chooser_get_filter(chooser));
+  seen->activeFilter = active == filters.end() ? -1 : int(active - filters.begin());
+  seen->nameAtOpening = gtk_entry_get_text(nameEntry(dialog));
+  // The buttons as they stand on screen, left to right.
+  GList* children = gtk_container_get_children(GTK_CONTAINER(GTK_DIALOG(dialog)->action_area));
+  std::vector<GtkWidget*> buttons;
+  for (GList* it = children; it; it = it->next)
+    if (GTK_IS_BUTTON(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data)))
+      buttons.push_back(GTK_WIDGET(it->data));
+  std::sort(buttons.begin(), buttons.end(),
+            [](GtkWidget* a, GtkWidget* b) { return a->allocation.x < b->allocation.x; });
+  for (GtkWidget* button : buttons) {
+    gint response = gtk_dialog_get_response_for_widget(GTK_DIALOG(dialog), button);
+    seen->buttons.emplace_back(gtk_button_get_label(GTK_BUTTON(button)), response);
+    if (gtk_widget_has_default(button)) seen->defaultResponse = response;
+  }
+  g_list_free(children);
+}
+
+void typeText(GtkWidget* dialog, const std::string& text) {
+  for (unsigned char c : text) gui::pressKey(dialog, gdk_unicode_to_keyval(c));
+}
+
+// Does what `answer` says in the shown save dialog: waits until the chooser
+// reports the folder, filter and name, then gives the response.
+void driveSaveDialog(GtkWidget* dialog, const SaveAnswer& answer, const fs::path& startFolder,
+                     DialogSeen* seen) {
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  recordSettings(dialog, seen);
+  ASSERT_TRUE(gui::waitUntil([&] { return !currentFolder(chooser).empty(); }))
+      << "the chooser names no folder";
+  seen->folder = currentFolder(chooser);
+
+  fs::path folder = answer.folder.empty() ? startFolder : fs::path(answer.folder);
+  if (!answer.folder.empty()) {
+    gtk_file_chooser_set_current_folder(chooser, answer.folder.c_str());
+    ASSERT_TRUE(gui::waitUntil([&] { return currentFolder(chooser) == answer.folder; }));
+  }
+  GtkFileFilter* filter = filtersOf(chooser).at(answer.filter);
+  gtk_file_chooser_set_filter(chooser, filter);
+  ASSERT_TRUE(gui::waitUntil([&] { return gtk_file_chooser_get_filter(chooser) == filter; }));
+
+  if (answer.typed) {
+    gtk_widget_grab_focus(GTK_WIDGET(nameEntry(dialog)));
+    typeText(dialog, answer.name);
+  } else {
+    gtk_file_chooser_set_current_name(chooser, answer.name.c_str());
+  }
+  if (answer.response == GTK_RESPONSE_ACCEPT) {
+    const std::string expected = (folder / answer.name).string();
+    ASSERT_TRUE(gui::waitUntil([&] { return chosenFile(chooser) == expected; }))
+        << "chooser reports \"" << chosenFile(chooser) << "\"";
+  }
+  if (answer.typed)
+    gui::pressKey(dialog, GDK_Return);
+  else
+    gtk_dialog_response(GTK_DIALOG(dialog), answer.response);
+}
+
+// Answers the save dialog once it is shown; a dialog that could not be
+// answered as asked is cancelled, so that the test goes on to fail.
+void answerSaveDialog(const SaveAnswer& answer, const fs::path& startFolder,
+                      DialogSeen* seen) {
+  gui::whenShown(kDialogTitle, [answer, startFolder, seen](GtkWidget* dialog) {
+    driveSaveDialog(dialog, answer, startFolder, seen);
+    if (testing::Test::HasFatalFailure())
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  });
+}
+
+// --- Watching the message boxes ---------------------------------------------
+
+struct Box {
+  std::string title;
+  std::string text;
+  bool operator==(const Box&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& box) {
+  return out << '"' << box.title << "\" / \"" << box.text << '"';
+}
+
+// Closes every "Info" or "Error" box with its OK button while it lives, and
+// keeps what each showed.
+class BoxWatch {
+ public:
+  BoxWatch() : source_(g_timeout_add(20, poll, this)) {}
+  ~BoxWatch() { g_source_remove(source_); }
+  BoxWatch(const BoxWatch&) = delete;
+  BoxWatch& operator=(const BoxWatch&) = delete;
+
+  const std::vector<Box>& boxes() const { return boxes_; }
+
+ private:
+  static std::string labelText(GtkWidget* box) {
+    std::string text;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(GTK_DIALOG(box)->vbox));
+    for (GList* it = children; it && text.empty(); it = it->next)
+      if (GTK_IS_LABEL(it->data)) text = gtk_label_get_text(GTK_LABEL(it->data));
+    g_list_free(children);
+    return text;
+  }
+
+  static gboolean poll(gpointer self) {
+    auto* watch = static_cast<BoxWatch*>(self);
+    for (const char* title : {"Info", "Error"}) {
+      GtkWidget* box = gui::findToplevel(title);
+      if (!box || g_object_get_data(G_OBJECT(box), "tolvane-test-seen")) continue;
+      g_object_set_data(G_OBJECT(box), "tolvane-test-seen", box);
+      watch->boxes_.push_back({title, labelText(box)});
+      gtk_button_clicked(GTK_BUTTON(gui::findButton(box, "OK")));
+    }
+    return TRUE;
+  }
+
+  guint source_;
+  std::vector<Box> boxes_;
+};
+
+// --- The fixture --------------------------------------------------------------
+
+// The real main window, started in a fresh working folder of its own.
+class HeaderExporterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tolvane-export.XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    dir_ = pattern;
+    savedCwd_ = fs::current_path();
+    fs::current_path(dir_);
+    ASSERT_TRUE(MainWindow::create());
+    ASSERT_TRUE(gui::waitUntil([] { return gui::findToplevel("Tolvane") != nullptr; }));
+    ASSERT_TRUE(gui::waitUntil([] { return gtk_widget_get_realized(GTK_WIDGET(list().view())); }));
+  }
+
+  void TearDown() override {
+    MainWindow::destroy();
+    fs::current_path(savedCwd_);
+    std::error_code ignored;
+    for (auto& entry : fs::recursive_directory_iterator(dir_, ignored))
+      if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+        fs::permissions(entry.path(), fs::perms::owner_all, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  static FunctionList& list() { return MainWindow::functionList(); }
+
+  // Adds the rows, writes their parameters and return types, and ticks the
+  // ticked ones by clicking their check boxes.
+  void addRows(const std::vector<FunctionRow>& rows) {
+    for (const auto& row : rows) {
+      list().appendRow(row.name + "\n\n" + row.returnType);
+      list().setCellText(list().count() - 1, 1, row.parameters);
+    }
+    const int first = list().count() - int(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].ticked) clickCheckBox(first + int(i));
+  }
+
+  void clickCheckBox(int row) {
+    GtkTreeView* view = list().view();
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_view_scroll_to_cell(view, path, nullptr, FALSE, 0, 0);
+    // The spot is known once the rows are laid out and the column has
+    // measured its check box.
+    GdkRectangle cell = {};
+    int start = 0, width = 0;
+    bool laidOut = gui::waitUntil([&] {
+      gtk_tree_view_get_cell_area(view, path, list().column(0), &cell);
+      return cell.width > 0 &&
+             gtk_tree_view_column_cell_get_position(list().column(0), list().toggleRenderer(),
+                                                    &start, &width) &&
+             width > 0;
+    });
+    gtk_tree_path_free(path);
+    ASSERT_TRUE(laidOut) << "row " << row << " was never laid out";
+    bool before = list().isTicked(row);
+    gui::click(gtk_tree_view_get_bin_window(view), cell.x + start + width / 2,
+               cell.y + cell.height / 2);
+    ASSERT_TRUE(gui::waitUntil([&] { return list().isTicked(row) != before; }))
+        << "row " << row << " did not flip";
+  }
+
+  struct Outcome {
+    bool result = false;
+    std::vector<Box> boxes;
+    DialogSeen dialog;
+  };
+
+  // Runs the command with the save dialog answered and the boxes closed;
+  // the list must be the same afterwards.
+  Outcome exportWith(const SaveAnswer& answer) {
+    Outcome outcome;
+    const auto rowsBefore = list().rows();
+    answerSaveDialog(answer, dir_, &outcome.dialog);
+    {
+      BoxWatch watch;
+      outcome.result = HeaderExporter::run();
+      outcome.boxes = watch.boxes();
+    }
+    EXPECT_TRUE(outcome.dialog.shown);
+    EXPECT_EQ(list().rows(), rowsBefore) << "the export changed the list";
+    return outcome;
+  }
+
+  // The bytes the builder makes of the window's current path and rows.
+  static std::string expectedBytes() {
+    return HeaderBuilder::encode(
+        HeaderBuilder::build(MainWindow::pathFieldText(), list().rows()));
+  }
+
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+  fs::path savedCwd_;
+};
+
+const std::vector<FunctionRow> kDemoRows = {{true, "demo_open", "name.s,flags.l", "Long"},
+                                            {false, "demo_close", "", "Long"},
+                                            {true, "demo_version", "", "String"}};
+
+const Box kInfo{"Info", kInfoText};
+const Box kError{"Error", kErrorText};
+
+// --- The tests ------------------------------------------------------------------
+
+TEST_F(HeaderExporterTest, SaveDialogSettings) {
+  addRows(kDemoRows);
+  Outcome outcome = exportWith({.name = "mylib", .response = GTK_RESPONSE_CANCEL});
+  const DialogSeen& seen = outcome.dialog;
+  EXPECT_TRUE(seen.modal);
+  EXPECT_FALSE(seen.hasParent);
+  EXPECT_EQ(seen.action, GTK_FILE_CHOOSER_ACTION_SAVE);
+  EXPECT_FALSE(seen.overwriteConfirmation);
+  EXPECT_FALSE(seen.selectMultiple);
+  EXPECT_EQ(seen.filterNames, (std::vector<std::string>{"PB-File", "PB-Include"}));
+  EXPECT_EQ(seen.filterMatches, (std::vector<std::string>{"a.pb", "a.pbi"}));
+  EXPECT_EQ(seen.activeFilter, kPbFile);
+  EXPECT_EQ(seen.nameAtOpening, "") << "no name is suggested";
+  EXPECT_EQ(fs::path(seen.folder), dir_) << "opens in the working folder";
+  using Button = std::pair<std::string, gint>;
+  EXPECT_EQ(seen.buttons, (std::vector<Button>{{GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL},
+                                               {GTK_STOCK_SAVE, GTK_RESPONSE_ACCEPT}}));
+  EXPECT_EQ(seen.defaultResponse, GTK_RESPONSE_ACCEPT);
+}
+
+// Cancel, Escape and closing the dialog end the command, even with a name
+// typed: no file, no box.
+TEST_F(HeaderExporterTest, ACancelledDialogWritesNothing) {
+  addRows(kDemoRows);
+  Outcome outcome = exportWith({.name = "mylib", .filter = kPbInclude,
+                                .response = GTK_RESPONSE_CANCEL});
+  EXPECT_FALSE(outcome.result);
+  EXPECT_TRUE(outcome.boxes.empty());
+
+  const std::function<void(GtkWidget*)> endings[] = {
+      [](GtkWidget* dialog) { gui::pressKey(dialog, GDK_Escape); },
+      [](GtkWidget* dialog) {  // what the window manager's close button sends
+        GdkEvent* event = gdk_event_new(GDK_DELETE);
+        event->any.window = GDK_WINDOW(g_object_ref(dialog->window));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+      },
+  };
+  for (const auto& end : endings) {
+    gui::whenShown(kDialogTitle, [&end](GtkWidget* dialog) {
+      gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), "mylib");
+      end(dialog);
+    });
+    BoxWatch watch;
+    EXPECT_FALSE(HeaderExporter::run());
+    EXPECT_TRUE(watch.boxes().empty());
+  }
+  EXPECT_TRUE(entries().empty());
+}
+
+// The whole way a person goes: ticks clicked, the Export button clicked,
+// the name typed and Return pressed, the "Info" box closed.
+TEST_F(HeaderExporterTest, ExportButtonWritesTheHeaderOfTheTickedRows) {
+  MainWindow::setPathField(kDemoPath);
+  addRows(kDemoRows);
+  MainWindow::applyEnableRule();
+  GtkWidget* button = MainWindow::control(MainWindow::Control::Export);
+  ASSERT_TRUE(gtk_widget_is_sensitive(button));
+
+  DialogSeen seen;
+  answerSaveDialog({.name = "mylib", .typed = true}, dir_, &seen);
+  BoxWatch watch;
+  gui::click(GTK_BUTTON(button)->event_window, button->allocation.width / 2,
+             button->allocation.height / 2);
+  ASSERT_TRUE(gui::runPassesUntil([&] { return !watch.boxes().empty(); }, 20000));
+  EXPECT_EQ(watch.boxes(), std::vector<Box>{kInfo});
+
+  EXPECT_EQ(entries(), std::vector<std::string>{"mylib.pb"});
+  std::string bytes = readFile(dir_ / "mylib.pb");
+  EXPECT_EQ(bytes, expectedBytes());
+  EXPECT_EQ(bytes.size(), 420u) << "the worked example";
+}
+
+TEST_F(HeaderExporterTest, TheFilterOrTheTypedExtensionNamesTheFile) {
+  MainWindow::setPathField(kDemoPath);
+  addRows(kDemoRows);
+  struct Case {
+    const char* typed;
+    int filter;
+    const char* written;
+  } const cases[] = {
+      {"mylib", kPbFile, "mylib.pb"},
+      {"mylib", kPbInclude, "mylib.pbi"},
+      {"other.PB", kPbInclude, "other.PB"},
+      {"other.h", kPbInclude, "other.h.pbi"},
+  };
+  for (const auto& c : cases) {
+    Outcome outcome = exportWith({.name = c.typed, .filter = c.filter});
+    EXPECT_TRUE(outcome.result) << c.typed;
+    EXPECT_EQ(outcome.boxes, std::vector<Box>{kInfo}) << c.typed;
+    EXPECT_EQ(readFile(dir_ / c.written), expectedBytes()) << c.written;
+  }
+  EXPECT_EQ(entries(),
+            (std::vector<std::string>{"mylib.pb", "mylib.pbi", "other.PB", "other.h.pbi"}));
+}
+
+// Typed with or without its extension, an existing file is emptied and
+// rewritten without a question, and no byte of the old content remains.
+TEST_F(HeaderExporterTest, AnExistingFileIsReplacedWithoutAQuestion) {
+  MainWindow::setPathField(kDemoPath);
+  addRows(kDemoRows);
+  for (const char* typed : {"mylib", "mylib.pb"}) {
+    writeFile(dir_ / "mylib.pb", std::string(10000, 'x'));
+    Outcome outcome = exportWith({.name = typed});
+    EXPECT_TRUE(outcome.result) << typed;
+    EXPECT_EQ(outcome.boxes, std::vector<Box>{kInfo}) << typed;
+    EXPECT_EQ(readFile(dir_ / "mylib.pb"), expectedBytes()) << typed;
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{"mylib.pb"});
+}
+
+TEST_F(HeaderExporterTest, NoTickedRowWritesTheLibraryBlockAlone) {
+  MainWindow::setPathField(kDemoPath);
+  std::vector<FunctionRow> rows = kDemoRows;
+  for (auto& row : rows) row.ticked = false;
+  addRows(rows);
+  Outcome outcome = exportWith({.name = "empty"});
+  EXPECT_TRUE(outcome.result);
+  EXPECT_EQ(outcome.boxes, std::vector<Box>{kInfo});
+  std::string bytes = readFile(dir_ / "empty.pb");
+  EXPECT_EQ(bytes.size(), 196u);
+  EXPECT_EQ(bytes, HeaderBuilder::encode(HeaderBuilder::build(kDemoPath, {})));
+  EXPECT_EQ(bytes.substr(0, 2), "\r\n");
+}
+
+// The stem and the OpenLibrary path come from the path field, whatever the
+// output file is called; a path field that is not UTF-8 keeps its bytes.
+TEST_F(HeaderExporterTest, TheLibraryComesFromThePathFieldNotTheOutputName) {
+  addRows({{true, "f", "", "Long"}});
+  struct Case {
+    std::string path;
+    std::string openLine;
+  } const cases[] = {
+      {"/opt/libs/libreal.so.3",
+       "hLib_libreal = OpenLibrary (#PB_Any,\"/opt/libs/libreal.so.3\")\r\n"},
+      {"/opt/caf\xC3\xA9/libx.so", "hLib_libx = OpenLibrary (#PB_Any,\"/opt/caf\xE9/libx.so\")\r\n"},
+      {"/opt/caf\xE9/libx.so", "hLib_libx = OpenLibrary (#PB_Any,\"/opt/caf\xE9/libx.so\")\r\n"},
+      {"/opt/\xE2\x82\xAC/libx.so", "hLib_libx = OpenLibrary (#PB_Any,\"/opt//libx.so\")\r\n"},
+  };
+  for (const auto& c : cases) {
+    MainWindow::setPathField(c.path);
+    Outcome outcome = exportWith({.name = "libother"});
+    EXPECT_TRUE(outcome.result);
+    std::string bytes = readFile(dir_ / "libother.pb");
+    EXPECT_NE(bytes.find(c.openLine), std::string::npos) << testing::PrintToString(bytes);
+    EXPECT_EQ(bytes.find("libother"), std::string::npos);
+  }
+}
+
+// Names the file cannot be opened under: "Error", nothing created or
+// changed in the folder, the list as it was.
+TEST_F(HeaderExporterTest, AFileThatCannotBeOpenedIsReported) {
+  MainWindow::setPathField(kDemoPath);
+  addRows(kDemoRows);
+  writeFile(dir_ / "regular", "keep");
+  fs::create_symlink("regular/inner.pb", dir_ / "below.pb");  // ENOTDIR on open
+  fs::create_directory(dir_ / "folder.pb");                   // EISDIR on open
+  fs::create_directory(dir_ / "locked");
+  fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  const bool root = geteuid() == 0;  // folder permissions do not stop root
+
+  struct Case {
+    const char* what;
+    SaveAnswer answer;
+  } const cases[] = {
+      {"a name below a regular file", {.name = "below"}},
+      {"an existing folder's name", {.name = "folder"}},
+      {"a folder without write permission", {.name = "out", .folder = (dir_ / "locked").string()}},
+  };
+  const auto before = entries();
+  for (const auto& c : cases) {
+    if (root && c.answer.folder == (dir_ / "locked").string()) {
+      std::cout << "skipped as root: " << c.what << "\n";
+      continue;
+    }
+    Outcome outcome = exportWith(c.answer);
+    EXPECT_FALSE(outcome.result) << c.what;
+    EXPECT_EQ(outcome.boxes, std::vector<Box>{kError}) << c.what;
+  }
+  EXPECT_EQ(entries(), before);
+  EXPECT_TRUE(fs::is_empty(dir_ / "folder.pb"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "locked"));
+  EXPECT_EQ(readFile(dir_ / "regular"), "keep");
+}
+
+// The file-size limit of the process, with its signal ignored, restored
+// when the guard goes.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {bytes, saved_.rlim_max};
+    ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, savedSignal_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  struct rlimit saved_ {};
+  void (*savedSignal_)(int) = SIG_DFL;
+  bool ok_ = false;
+};
+
+// Opened fine, then the write fails: a file-size limit cuts a large header
+// short, a device without room refuses a small one at the flush. "Error",
+// and the command reports false.
+TEST_F(HeaderExporterTest, AWriteThatFailsAfterTheOpenIsReported) {
+  MainWindow::setPathField(kDemoPath);
+  addRows({{true, "big", std::string(20000, 'p'), "Long"}});
+  {
+    constexpr rlim_t kLimit = 4096;
+    FileSizeLimit limit(kLimit);
+    ASSERT_TRUE(limit.ok());
+    Outcome outcome = exportWith({.name = "limited"});
+    EXPECT_FALSE(outcome.result);
+    EXPECT_EQ(outcome.boxes, std::vector<Box>{kError});
+    EXPECT_EQ(fs::file_size(dir_ / "limited.pb"), kLimit);
+  }
+  if (fs::exists("/dev/full")) {
+    list().clear();
+    addRows(kDemoRows);
+    fs::create_symlink("/dev/full", dir_ / "full.pb");
+    Outcome outcome = exportWith({.name = "full"});
+    EXPECT_FALSE(outcome.result);
+    EXPECT_EQ(outcome.boxes, std::vector<Box>{kError});
+  }
+}
+
+}  // namespace
