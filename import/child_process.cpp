@@ -1,10 +1,18 @@
 #include "import/child_process.hpp"
 
 #include <cerrno>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <unistd.h>
 
 namespace ChildProcess {
+
+struct ExitWatch {
+  std::mutex mutex;
+  std::condition_variable exited;
+  std::optional<int> status;
+};
 
 namespace {
 
@@ -33,11 +41,24 @@ GMainContext* reaperContext() {
   return context;
 }
 
-void onChildExit(GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }
+using WatchRef = std::shared_ptr<ExitWatch>;
 
-void reapInBackground(GPid pid) {
+// Runs on the reaper's thread; the child is gone once the watch fires.
+void onChildExit(GPid pid, gint status, gpointer data) {
+  ExitWatch& watch = **static_cast<WatchRef*>(data);
+  {
+    std::lock_guard lock(watch.mutex);
+    watch.status = status;
+  }
+  watch.exited.notify_all();
+  g_spawn_close_pid(pid);
+}
+
+void dropWatchRef(gpointer data) { delete static_cast<WatchRef*>(data); }
+
+void reapInBackground(GPid pid, const WatchRef& exit) {
   GSource* watch = g_child_watch_source_new(pid);
-  g_source_set_callback(watch, G_SOURCE_FUNC(onChildExit), nullptr, nullptr);
+  g_source_set_callback(watch, G_SOURCE_FUNC(onChildExit), new WatchRef(exit), dropWatchRef);
   g_source_attach(watch, reaperContext());
   g_source_unref(watch);
 }
@@ -69,8 +90,16 @@ std::optional<Started> startWithOutputPipe(
     g_error_free(error);
     return std::nullopt;
   }
-  reapInBackground(pid);
-  return Started{pid, UniqueFd(output)};
+  auto exit = std::make_shared<ExitWatch>();
+  reapInBackground(pid, exit);
+  return Started{pid, UniqueFd(output), exit};
+}
+
+std::optional<int> waitForExit(const Started& child, std::chrono::milliseconds timeout) {
+  ExitWatch& watch = *child.exit;
+  std::unique_lock lock(watch.mutex);
+  watch.exited.wait_for(lock, timeout, [&] { return watch.status.has_value(); });
+  return watch.status;
 }
 
 void readToEnd(int fd, const std::function<void(std::string_view)>& sink) {

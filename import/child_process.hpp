@@ -6,7 +6,9 @@
 
 #include <glib.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,9 +17,13 @@
 
 namespace ChildProcess {
 
+// Where the reaper leaves the child's wait status for whoever asks.
+struct ExitWatch;
+
 struct Started {
   GPid pid = 0;     // the child; reaped on a thread of its own once it exits
   UniqueFd output;  // the reading end of the child's standard output
+  std::shared_ptr<ExitWatch> exit;
 };
 
 // Starts argv[0], looked up on PATH as execvp does, with `argv` as its
@@ -29,6 +35,11 @@ struct Started {
 std::optional<Started> startWithOutputPipe(
     const std::vector<std::string>& argv,
     const std::vector<std::pair<std::string, std::string>>& setVariables);
+
+// The child's wait status (as waitpid reports it) once it has exited and
+// been reaped, waiting at most `timeout` for that; nullopt when it still
+// runs by then.
+std::optional<int> waitForExit(const Started& child, std::chrono::milliseconds timeout);
 
 // Reads `fd` until end of file, handing every chunk to `sink` as it arrives.
 // A read error other than an interruption ends the reading like end of file.

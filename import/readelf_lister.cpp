@@ -2,20 +2,41 @@
 
 #include "import/child_process.hpp"
 
+#include <sys/wait.h>
+
+#include <chrono>
+
 namespace ReadelfLister {
 
-bool listFunctions(const std::string& path, const SymbolListing::NameSink& sink) {
+namespace {
+
+// readelf exits as soon as it has closed its output; a child that lives on
+// without it is not waited for any longer than this.
+constexpr std::chrono::milliseconds kExitWait{5000};
+
+}  // namespace
+
+Outcome listFunctions(const std::string& path, const SymbolListing::NameSink& sink) {
   // -W keeps long names whole; "--" keeps a path that begins with "-" from
   // being read as an option.
   auto child = ChildProcess::startWithOutputPipe({"readelf", "-s", "-W", "--", path},
                                                  {{"LC_ALL", "C"}});
-  if (!child) return false;
+  if (!child) return {};
   // The decoding follows the user's locale, not the child's.
   SymbolListing::Parser parser(sink);
   ChildProcess::readToEnd(child->output.get(),
                           [&parser](std::string_view bytes) { parser.feed(bytes); });
   parser.finish();
-  return true;
+  child->output.reset();
+
+  // The end of the output alone does not tell a finished listing from one
+  // cut off by a signal (a kill, the OOM killer, a crash). The exit status
+  // of a readelf that ended on its own is not looked at: it exits 1 for a
+  // file it cannot read, which lists nothing, and also after errors that
+  // leave the symbol listing whole.
+  std::optional<int> status = ChildProcess::waitForExit(*child, kExitWait);
+  bool killed = status && WIFSIGNALED(*status);
+  return {true, !killed};
 }
 
 }  // namespace ReadelfLister

@@ -7,11 +7,21 @@
 
 namespace ReadelfLister {
 
+// How a listing went. Converts to `started` for callers that only ask
+// whether readelf ran.
+struct Outcome {
+  bool started = false;   // readelf was found and run
+  bool complete = false;  // and it ended on its own: no signal cut its listing short
+  explicit operator bool() const { return started; }
+};
+
 // Runs `readelf -s -W -- path` (found on PATH; LC_ALL=C so that it passes
 // the bytes of names through unchanged) and hands every function the file
 // defines to `sink`, in listing order, while readelf still writes. Returns
-// once the listing has ended. False when readelf could not be started; a file
-// readelf cannot list just gives no names.
-bool listFunctions(const std::string& path, const SymbolListing::NameSink& sink);
+// once the listing has ended and readelf has exited (or has gone on for a
+// while without its output). A file readelf cannot list just gives no
+// names, whatever status readelf exits with; a readelf killed by a signal
+// gives an incomplete outcome, and the caller drops what `sink` received.
+Outcome listFunctions(const std::string& path, const SymbolListing::NameSink& sink);
 
 }  // namespace ReadelfLister

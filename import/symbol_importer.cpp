@@ -10,6 +10,13 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+constexpr char kListingCutShort[] =
+    "readelf was stopped before it finished the listing. No functions were imported.";
+
+}  // namespace
+
 void SymbolImporter::importFromPathField() {
   // File-system bytes, used as they stand: no trimming, quoting or expansion.
   const std::string path = MainWindow::pathFieldText();
@@ -25,13 +32,20 @@ void SymbolImporter::importFromPathField() {
   // Rows are gathered while readelf writes and go into the list only once
   // its output has ended, so the list never shows part of a listing.
   std::vector<std::string> rows;
-  bool started = ReadelfLister::listFunctions(path, [&rows](std::string_view name) {
-    std::string& row = rows.emplace_back();
-    row.reserve(name.size() + 6);
-    row.append(name).append("\n\nLong");
-  });
-  if (!started) {
+  ReadelfLister::Outcome outcome =
+      ReadelfLister::listFunctions(path, [&rows](std::string_view name) {
+        std::string& row = rows.emplace_back();
+        row.reserve(name.size() + 6);
+        row.append(name).append("\n\nLong");
+      });
+  if (!outcome.started) {
     messageBox("Error", "readelf could not be started. Please install GNU binutils.");
+    return;
+  }
+  // A listing cut short by a signal would show some of the functions as if
+  // they were all: the list stays empty instead.
+  if (!outcome.complete) {
+    messageBox("Error", kListingCutShort);
     return;
   }
   list.appendRows(rows);

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <climits>
@@ -75,7 +76,8 @@ class ReadelfListerTest : public testing::Test {
   Names list(const std::string& path, bool* started) {
     Names names;
     *started = ReadelfLister::listFunctions(
-        path, [&](std::string_view name) { names.emplace_back(name); });
+                   path, [&](std::string_view name) { names.emplace_back(name); })
+                   .started;
     return names;
   }
 
@@ -185,6 +187,37 @@ TEST(ChildProcess, ChildrenAreReapedWithoutAMainLoop) {
         << "child " << child->pid << " was not reaped";
   }
   EXPECT_TRUE(childstate::children().empty());
+}
+
+TEST(ChildProcess, TheExitStatusIsThereOnceTheChildHasGone) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* script;
+    bool signalled;
+    int code;  // exit code or signal number
+  };
+  for (const Case& c : {Case{"echo listing", false, 0}, Case{"echo part; exit 3", false, 3},
+                        Case{"echo part; kill -9 $$", true, 9},
+                        Case{"echo part; kill -15 $$", true, 15}}) {
+    SCOPED_TRACE(c.script);
+    auto child = ChildProcess::startWithOutputPipe({"sh", "-c", c.script}, {});
+    ASSERT_TRUE(child);
+    ChildProcess::readToEnd(child->output.get(), [](std::string_view) {});
+    std::optional<int> status = ChildProcess::waitForExit(*child, milliseconds(10000));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(WIFSIGNALED(*status), c.signalled);
+    EXPECT_EQ(c.signalled ? WTERMSIG(*status) : WEXITSTATUS(*status), c.code);
+    EXPECT_TRUE(waitFor([&] { return !childstate::exists(child->pid); }));
+  }
+
+  // A child that outlives its output: no status until it exits.
+  auto child = ChildProcess::startWithOutputPipe({"sh", "-c", "exec >&-; sleep 1"}, {});
+  ASSERT_TRUE(child);
+  ChildProcess::readToEnd(child->output.get(), [](std::string_view) {});
+  EXPECT_FALSE(ChildProcess::waitForExit(*child, milliseconds(0)));
+  std::optional<int> status = ChildProcess::waitForExit(*child, milliseconds(10000));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status));
 }
 
 TEST(ChildProcess, ReadsEverythingTheChildWrote) {
