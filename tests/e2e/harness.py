@@ -486,10 +486,15 @@ class Tolvane:
         wait_window_gone("Change type")
         self.wait_cell(row, 2, word)
 
-    def export(self, name):
-        """Presses Export and saves under `name` (a name or a full path)."""
+    def export(self, name, active_filter="PB-File"):
+        """Presses Export and saves under `name` (a name or a full path).
+
+        The save dialog must open with `active_filter` chosen.
+        """
         self.press("Export")
-        self.wait_toplevel("Export header to file...")
+        _, chooser = self.wait_toplevel("Export header to file...")
+        filters = [combo.name for combo in descendants(chooser, pyatspi.ROLE_COMBO_BOX)]
+        expect(active_filter in filters, f"the save dialog's filter shows {filters}")
         key("ctrl+a")
         type_text(name)
         key("Return")

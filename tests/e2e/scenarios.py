@@ -158,15 +158,17 @@ def typical_run(scenario):
     tolvane.click_tick(describer)
 
     _, box, _ = tolvane.edit_parameters(opener)
-    expect(tolvane.box_text(box) == PARAMETERS_MESSAGE, f"the input box says {tolvane.box_text(box)!r}")
+    expect(tolvane.box_text(box) == PARAMETERS_MESSAGE,
+           f"the input box says {tolvane.box_text(box)!r}")
     type_text("name.s,flags.l")
     key("Return")
     wait_window_gone("Edit parameters")
     tolvane.wait_cell(opener, 1, "name.s,flags.l")
 
     tolvane.set_return_type(describer, "String")
+    edited = tolvane.rows()
 
-    tolvane.export("mylib")
+    tolvane.export("mylib")  # "PB-File" is the active filter
     tolvane.wait_message("Info", INFO_TEXT)
 
     expect(sorted(os.listdir(scenario.workdir)) == ["mylib.pb"],
@@ -178,9 +180,7 @@ def typical_run(scenario):
     expected = expected_header(library, [row[1:] for row in ticked])
     expect(written == expected,
            f"mylib.pb differs from the expected header:\n{written!r}\nexpected:\n{expected!r}")
-    expect([row[0] for row in tolvane.rows()] == [i in (opener, describer)
-                                                  for i in range(len(rows))],
-           "the export changed the ticks")
+    expect(tolvane.rows() == edited, f"the export changed the list: {tolvane.rows()}")
 
 
 def system_library(scenario):
