@@ -276,8 +276,12 @@ def window_behaviour(scenario):
     hints = run("xprop", "-id", str(window), "WM_NORMAL_HINTS")
     expect("minimum size: 500 by 360" in hints and "maximum size: 500 by 360" in hints,
            f"the size hints allow resizing:\n{hints}")
-    # Asked to grow, it stays as it is (checked once more at the end).
+    # Asked to grow, and its title bar double-clicked (the window manager's
+    # maximise), it stays as it is: checked once more at the end.
     xdotool("windowsize", window, 700, 500)
+    frame_x, frame_y, frame_width, _ = frame_geometry(window)
+    xdotool("mousemove", frame_x + frame_width // 3, frame_y + top // 2,
+            "click", "--repeat", 2, "--delay", 80, 1)
 
     tolvane.import_library(library, len(SAMPLE_ROWS))
     tolvane.wait_buttons(ENABLED_AFTER_IMPORT, "after the import")
@@ -310,8 +314,8 @@ def window_behaviour(scenario):
            f"the about box says {tolvane.box_text(about)!r}")
     tolvane.dismiss("Infos about this software", about)
 
-    expect(client_geometry(window)[2:] == (500, 360),
-           f"the window was resized to {client_geometry(window)[2:]}")
+    expect(client_geometry(window) == (x, y, width, height),
+           f"the window moved or changed its size: {client_geometry(window)}")
 
     # Now the close is honoured.
     tolvane.close_main_window()
