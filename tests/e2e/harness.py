@@ -588,7 +588,7 @@ def main(scenarios):
     # Start the accessibility bus before the program does, so that its
     # messages do not land in the program's standard error.
     pyatspi.Registry.getDesktop(0)
-    scenario = Scenario(name, binary, artifacts, data)
+    scenario = Scenario(name, os.path.abspath(binary), artifacts, data)
     started = time.monotonic()
     try:
         scenarios[name](scenario)
