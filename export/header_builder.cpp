@@ -2,6 +2,8 @@
 
 #include "export/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -98,26 +100,54 @@ std::string HeaderBuilder::build(const std::string& libraryPath,
   return text;
 }
 
+namespace {
+
+// Whether all eight bytes of `word` lie in U+0001..U+007F, the ones that
+// reach the file unchanged.
+bool plainAscii(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  bool hasZero = ((word - kOnes) & ~word & kHighBits) != 0;
+  return (word & kHighBits) == 0 && !hasZero;
+}
+
+}  // namespace
+
 std::string HeaderBuilder::encode(const std::string& text) {
-  std::string bytes;
-  bytes.reserve(text.size());
+  // Never longer than the text: written in place, then cut to length.
+  std::string bytes(text.size(), '\0');
+  char* out = bytes.data();
+  const char* in = text.data();
   const std::size_t size = text.size();
   std::size_t pos = 0;
   while (pos < size) {
-    unsigned char lead = static_cast<unsigned char>(text[pos]);
+    // Header text is nearly all ASCII: copied eight bytes at a time.
+    std::uint64_t word;
+    if (size - pos >= sizeof word) {
+      std::memcpy(&word, in + pos, sizeof word);
+      if (plainAscii(word)) {
+        std::memcpy(out, &word, sizeof word);
+        out += sizeof word;
+        pos += sizeof word;
+        continue;
+      }
+    }
+    unsigned char lead = static_cast<unsigned char>(in[pos]);
     if (lead < 0x80) {
-      if (lead != 0) bytes += static_cast<char>(lead);
+      *out = static_cast<char>(lead);
+      out += lead != 0;
       ++pos;
       continue;
     }
     utf8::Decoded decoded = utf8::decodeAt(text, pos);
     if (decoded.length == 0) {
-      bytes += static_cast<char>(lead);  // ill-formed: the byte stands for itself
+      *out++ = static_cast<char>(lead);  // ill-formed: the byte stands for itself
       ++pos;
       continue;
     }
-    if (decoded.character <= 0xFF) bytes += static_cast<char>(decoded.character);
+    if (decoded.character <= 0xFF) *out++ = static_cast<char>(decoded.character);
     pos += decoded.length;
   }
+  bytes.resize(static_cast<std::size_t>(out - bytes.data()));
   return bytes;
 }

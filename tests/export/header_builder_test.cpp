@@ -138,6 +138,11 @@ TEST(HeaderBuilderTest, EncodingKeepsLatin1AndDropsTheRest) {
       {"\xED\xA0\x80", "\xED\xA0\x80"},           // surrogate
       {"\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},   // beyond U+10FFFF
       {"\x80\xBF", "\x80\xBF"},                   // stray continuation bytes
+      // The same within longer runs of ASCII, at every place in a word.
+      {std::string("Prototy\0pe.L proto_a", 21), "Prototype.L proto_a"},
+      {"0123456\xC3\xA9" "89abcdef\xE2\x82\xAC" "0123456789", "0123456\xE9" "89abcdef0123456789"},
+      {std::string(16, 'a') + "\xE9" + std::string(7, 'b') + '\0',
+       std::string(16, 'a') + "\xE9" + std::string(7, 'b')},
   };
   for (const auto& c : cases) {
     std::string bytes = HeaderBuilder::encode(c.text);
