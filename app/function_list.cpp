@@ -3,14 +3,21 @@
 #include "app/control_font.hpp"
 #include "app/event_wait.hpp"
 
+#include <utility>
+
 namespace {
 
-// Columns of the store; the text columns follow the tick in display order.
-enum StoreColumn { kTickColumn, kNameColumn, kParametersColumn, kReturnTypeColumn, kStoreColumns };
+// The store's rows carry no values: one placeholder column, never written.
+constexpr gint kStoreColumns = 1;
 
 constexpr int kTextColumns = 3;
 
 bool validColumn(int column) { return column >= 0 && column < kTextColumns; }
+
+// The renderer's cell, for the one data function that draws all text cells.
+constexpr char kCellKey[] = "tolvane-cell";
+
+GtkListStore* newStore() { return gtk_list_store_new(kStoreColumns, G_TYPE_BOOLEAN); }
 
 // The list's control: events of the list name its scrolled window.
 void postListEvent(GtkWidget* anyPart) {
@@ -42,11 +49,27 @@ GtkTreeViewColumn* newColumn(const std::string& title, int width) {
   return column;
 }
 
-GtkCellRenderer* addTextCell(GtkTreeViewColumn* column, int storeColumn) {
-  GtkCellRenderer* text = gtk_cell_renderer_text_new();
-  gtk_tree_view_column_pack_start(column, text, TRUE);
-  gtk_tree_view_column_add_attribute(column, text, "text", storeColumn);
-  return text;
+// The toolkit keeps texts up to their first NUL; so does the list.
+std::string_view beforeNul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+// Splits at line feeds into at most three cells; cells without a segment
+// stay empty.
+FunctionRow rowFromText(std::string_view text) {
+  FunctionRow row;
+  if (text.empty()) return row;
+  std::string* cells[kTextColumns] = {&row.name, &row.parameters, &row.returnType};
+  for (std::string* cell : cells) {
+    auto end = text.find('\n');
+    cell->assign(beforeNul(text.substr(0, end)));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return row;
+}
+
+void appendSlots(GtkListStore* store, std::size_t count) {
+  GtkTreeIter iter;
+  for (std::size_t i = 0; i < count; ++i) gtk_list_store_append(store, &iter);
 }
 
 }  // namespace
@@ -63,7 +86,7 @@ std::unique_ptr<FunctionList> FunctionList::create(GtkFixed* parent, int x, int 
                                       GTK_SHADOW_ETCHED_IN);
   gtk_widget_set_size_request(list->scrolled_, width, height);
 
-  GtkListStore* store = list->newStore();
+  GtkListStore* store = newStore();
   list->view_ = GTK_TREE_VIEW(gtk_tree_view_new_with_model(GTK_TREE_MODEL(store)));
   list->store_ = store;
   g_object_unref(store);  // the view holds the store
@@ -84,9 +107,9 @@ std::unique_ptr<FunctionList> FunctionList::create(GtkFixed* parent, int x, int 
   GtkTreeViewColumn* column = newColumn(title0, width0);
   list->toggle_ = gtk_cell_renderer_toggle_new();
   gtk_tree_view_column_pack_start(column, list->toggle_, FALSE);
-  gtk_tree_view_column_add_attribute(column, list->toggle_, "active", kTickColumn);
+  gtk_tree_view_column_set_cell_data_func(column, list->toggle_, showTick, list.get(), nullptr);
   g_signal_connect(list->toggle_, "toggled", G_CALLBACK(onToggled), list.get());
-  addTextCell(column, kNameColumn);
+  list->addTextCell(column, 0);
   gtk_tree_view_append_column(list->view_, column);
   gtk_tree_view_set_headers_clickable(list->view_, FALSE);
 
@@ -102,9 +125,11 @@ std::unique_ptr<FunctionList> FunctionList::create(GtkFixed* parent, int x, int 
 
 FunctionList::~FunctionList() = default;
 
-GtkListStore* FunctionList::newStore() const {
-  return gtk_list_store_new(kStoreColumns, G_TYPE_BOOLEAN, G_TYPE_STRING, G_TYPE_STRING,
-                            G_TYPE_STRING);
+void FunctionList::addTextCell(GtkTreeViewColumn* column, int cell) {
+  GtkCellRenderer* text = gtk_cell_renderer_text_new();
+  gtk_tree_view_column_pack_start(column, text, TRUE);
+  g_object_set_data(G_OBJECT(text), kCellKey, GINT_TO_POINTER(cell));
+  gtk_tree_view_column_set_cell_data_func(column, text, showText, this, nullptr);
 }
 
 void FunctionList::attach(GtkListStore* store) {
@@ -114,7 +139,7 @@ void FunctionList::attach(GtkListStore* store) {
 
 void FunctionList::addColumn(int position, const std::string& title, int width) {
   GtkTreeViewColumn* column = newColumn(title, width);
-  addTextCell(column, kNameColumn + position);
+  addTextCell(column, position);
   gtk_tree_view_insert_column(view_, column, position);
   gtk_tree_view_set_headers_clickable(view_, FALSE);
 }
@@ -126,59 +151,47 @@ GtkTreeViewColumn* FunctionList::column(int position) const {
 void FunctionList::clear() {
   // Unselect first so that the selection change is reported like any other;
   // then swap in an empty store, which drops every row without a repaint
-  // per row.
+  // per row, and only then the rows it showed.
   gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view_));
   GtkListStore* store = newStore();
   attach(store);
   g_object_unref(store);
+  std::vector<FunctionRow>().swap(rows_);
 }
 
-namespace {
-
-// Splits at line feeds into at most three cells; cells without a segment
-// stay unwritten. Returns the number of cells written.
-int splitCells(const std::string& text, std::string cells[kTextColumns]) {
-  if (text.empty()) return 0;
-  int written = 0;
-  std::string::size_type start = 0;
-  while (written < kTextColumns) {
-    auto end = text.find('\n', start);
-    cells[written++] = text.substr(start, end == std::string::npos ? end : end - start);
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return written;
-}
-
-void insertRow(GtkListStore* store, const std::string& text) {
-  std::string cells[kTextColumns];
-  int written = splitCells(text, cells);
-  gint columns[1 + kTextColumns] = {kTickColumn, kNameColumn, kParametersColumn,
-                                    kReturnTypeColumn};
-  GValue values[1 + kTextColumns] = {};
-  g_value_init(&values[0], G_TYPE_BOOLEAN);
-  g_value_set_boolean(&values[0], FALSE);
-  for (int i = 0; i < written; ++i) {
-    g_value_init(&values[1 + i], G_TYPE_STRING);
-    g_value_set_static_string(&values[1 + i], cells[i].c_str());
-  }
+void FunctionList::appendRow(const std::string& text) {
+  // The row exists before the view hears of it.
+  rows_.push_back(rowFromText(text));
   GtkTreeIter iter;
-  gtk_list_store_insert_with_valuesv(store, &iter, -1, columns, values, 1 + written);
-  for (int i = 0; i <= written; ++i) g_value_unset(&values[i]);
+  gtk_list_store_append(store_, &iter);
 }
-
-}  // namespace
-
-void FunctionList::appendRow(const std::string& text) { insertRow(store_, text); }
 
 void FunctionList::appendRows(const std::vector<std::string>& texts) {
-  if (texts.empty()) return;
+  RowBatch batch;
+  batch.rows_.reserve(texts.size());
+  for (const auto& text : texts) batch.add(text);
+  appendRows(std::move(batch));
+}
+
+void FunctionList::appendRows(RowBatch batch) {
+  if (batch.rows_.empty()) return;
+  if (rows_.empty()) {
+    // Nothing to keep: the batch's rows and store become the list's. A batch
+    // filled without knowing its size has grown by doubling; the list keeps
+    // only what it holds.
+    rows_ = std::move(batch.rows_);
+    rows_.shrink_to_fit();
+    attach(batch.store_);
+    return;  // the view holds the store now, the batch lets go of it
+  }
   int selected = selectedIndex();
   // Detached from the view, the store grows without the view reacting to
   // each row.
   g_object_ref(store_);
   gtk_tree_view_set_model(view_, nullptr);
-  for (const auto& text : texts) insertRow(store_, text);
+  rows_.reserve(rows_.size() + batch.rows_.size());
+  for (auto& row : batch.rows_) rows_.push_back(std::move(row));
+  appendSlots(store_, batch.rows_.size());
   gtk_tree_view_set_model(view_, GTK_TREE_MODEL(store_));
   g_object_unref(store_);
   if (selected >= 0) {
@@ -188,9 +201,7 @@ void FunctionList::appendRows(const std::vector<std::string>& texts) {
   }
 }
 
-int FunctionList::count() const {
-  return gtk_tree_model_iter_n_children(GTK_TREE_MODEL(store_), nullptr);
-}
+int FunctionList::count() const { return static_cast<int>(rows_.size()); }
 
 int FunctionList::selectedIndex() const {
   GtkTreeModel* model = nullptr;
@@ -204,55 +215,98 @@ int FunctionList::selectedIndex() const {
 }
 
 bool FunctionList::iterAt(int row, GtkTreeIter* iter) const {
-  return row >= 0 && gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store_), iter, nullptr, row);
+  return row >= 0 && row < count() &&
+         gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store_), iter, nullptr, row);
 }
 
 int FunctionList::rowState(int row) const {
   GtkTreeIter iter;
   if (!iterAt(row, &iter)) return 0;
-  gboolean ticked = FALSE;
-  gtk_tree_model_get(GTK_TREE_MODEL(store_), &iter, kTickColumn, &ticked, -1);
   bool selected = gtk_tree_selection_iter_is_selected(gtk_tree_view_get_selection(view_), &iter);
-  return (selected ? kSelected : 0) | (ticked ? kTicked : 0);
+  return (selected ? kSelected : 0) | (rows_[row].ticked ? kTicked : 0);
 }
 
 bool FunctionList::isTicked(int row) const { return rowState(row) & kTicked; }
 
+namespace {
+
+template <class Row>
+auto& cellOf(Row& row, int column) {
+  return column == 0 ? row.name : column == 1 ? row.parameters : row.returnType;
+}
+
+}  // namespace
+
 std::string FunctionList::cellText(int row, int column) const {
-  GtkTreeIter iter;
-  if (!validColumn(column) || !iterAt(row, &iter)) return {};
-  gchar* text = nullptr;
-  gtk_tree_model_get(GTK_TREE_MODEL(store_), &iter, kNameColumn + column, &text, -1);
-  std::string result = text ? text : "";
-  g_free(text);
-  return result;
+  if (!validColumn(column) || row < 0 || row >= count()) return {};
+  return cellOf(rows_[row], column);
 }
 
 void FunctionList::setCellText(int row, int column, const std::string& text) {
-  GtkTreeIter iter;
-  if (!validColumn(column) || !iterAt(row, &iter)) return;
-  gtk_list_store_set(store_, &iter, kNameColumn + column, text.c_str(), -1);
+  if (!validColumn(column) || row < 0 || row >= count()) return;
+  cellOf(rows_[row], column) = beforeNul(text);
+  rowChanged(row);
 }
 
-std::vector<FunctionRow> FunctionList::rows() const {
-  std::vector<FunctionRow> rows;
-  GtkTreeModel* model = GTK_TREE_MODEL(store_);
+std::vector<FunctionRow> FunctionList::rows() const { return rows_; }
+
+// The view redraws the row (and accessibility hears of it) as after a
+// change in the store.
+void FunctionList::rowChanged(int row) {
   GtkTreeIter iter;
-  for (gboolean ok = gtk_tree_model_get_iter_first(model, &iter); ok;
-       ok = gtk_tree_model_iter_next(model, &iter)) {
-    gboolean ticked = FALSE;
-    gchar* cells[kTextColumns] = {};
-    gtk_tree_model_get(model, &iter, kTickColumn, &ticked, kNameColumn, &cells[0],
-                       kParametersColumn, &cells[1], kReturnTypeColumn, &cells[2], -1);
-    FunctionRow row;
-    row.ticked = ticked;
-    row.name = cells[0] ? cells[0] : "";
-    row.parameters = cells[1] ? cells[1] : "";
-    row.returnType = cells[2] ? cells[2] : "";
-    for (gchar* cell : cells) g_free(cell);
-    rows.push_back(std::move(row));
+  if (!iterAt(row, &iter)) return;
+  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+  gtk_tree_model_row_changed(GTK_TREE_MODEL(store_), path, &iter);
+  gtk_tree_path_free(path);
+}
+
+// The row that a store row of the view stands for; nullptr for a model that
+// is not the list's store.
+const FunctionRow* FunctionList::rowOf(GtkTreeModel* model, GtkTreeIter* iter) const {
+  if (model != GTK_TREE_MODEL(store_)) return nullptr;
+  GtkTreePath* path = gtk_tree_model_get_path(model, iter);
+  int index = gtk_tree_path_get_indices(path)[0];
+  gtk_tree_path_free(path);
+  return index >= 0 && index < count() ? &rows_[index] : nullptr;
+}
+
+void FunctionList::showTick(GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTreeModel* model,
+                            GtkTreeIter* iter, gpointer self) {
+  const FunctionRow* row = static_cast<FunctionList*>(self)->rowOf(model, iter);
+  g_object_set(renderer, "active", row && row->ticked, nullptr);
+}
+
+void FunctionList::showText(GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTreeModel* model,
+                            GtkTreeIter* iter, gpointer self) {
+  const FunctionRow* row = static_cast<FunctionList*>(self)->rowOf(model, iter);
+  int cell = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(renderer), kCellKey));
+  g_object_set(renderer, "text", row ? cellOf(*row, cell).c_str() : "", nullptr);
+}
+
+// --- Batches ------------------------------------------------------------------
+
+FunctionList::RowBatch::RowBatch() : store_(newStore()) {}
+
+FunctionList::RowBatch::~RowBatch() {
+  if (store_) g_object_unref(store_);
+}
+
+FunctionList::RowBatch::RowBatch(RowBatch&& other) noexcept
+    : rows_(std::move(other.rows_)), store_(std::exchange(other.store_, nullptr)) {}
+
+FunctionList::RowBatch& FunctionList::RowBatch::operator=(RowBatch&& other) noexcept {
+  if (this != &other) {
+    if (store_) g_object_unref(store_);
+    rows_ = std::move(other.rows_);
+    store_ = std::exchange(other.store_, nullptr);
   }
-  return rows;
+  return *this;
+}
+
+void FunctionList::RowBatch::add(std::string_view text) {
+  if (!store_) store_ = newStore();  // a batch moved from is empty again
+  rows_.push_back(rowFromText(text));
+  appendSlots(store_, 1);
 }
 
 void FunctionList::onToggled(GtkCellRendererToggle*, gchar* pathText, gpointer self) {
@@ -260,6 +314,8 @@ void FunctionList::onToggled(GtkCellRendererToggle*, gchar* pathText, gpointer s
   GtkTreeIter iter;
   if (!gtk_tree_model_get_iter_from_string(GTK_TREE_MODEL(list->store_), &iter, pathText))
     return;
+  GtkTreePath* path = gtk_tree_path_new_from_string(pathText);
+  int row = gtk_tree_path_get_indices(path)[0];
 
   // Only a toggle under the pointer counts: the tick flips when the pointer
   // lies over the check box cell, both edges included.
@@ -268,17 +324,16 @@ void FunctionList::onToggled(GtkCellRendererToggle*, gchar* pathText, gpointer s
   gtk_tree_view_convert_widget_to_tree_coords(list->view_, x, y, &treeX, &treeY);
   gint start = 0, width = 0;
   GtkTreeViewColumn* column0 = list->column(0);
-  if (!gtk_tree_view_column_cell_get_position(column0, list->toggle_, &start, &width)) return;
-  GtkTreePath* path = gtk_tree_path_new_from_string(pathText);
+  bool found = gtk_tree_view_column_cell_get_position(column0, list->toggle_, &start, &width);
   GdkRectangle cell;
   gtk_tree_view_get_cell_area(list->view_, path, column0, &cell);
   gtk_tree_path_free(path);
+  if (!found || row < 0 || row >= list->count()) return;
   gint cellX = 0, cellY = 0;
   gtk_tree_view_convert_bin_window_to_tree_coords(list->view_, cell.x, cell.y, &cellX, &cellY);
   if (treeX < cellX + start || treeX > cellX + start + width) return;
 
-  gboolean ticked = FALSE;
-  gtk_tree_model_get(GTK_TREE_MODEL(list->store_), &iter, kTickColumn, &ticked, -1);
-  gtk_list_store_set(list->store_, &iter, kTickColumn, !ticked, -1);
+  list->rows_[row].ticked = !list->rows_[row].ticked;
+  list->rowChanged(row);
   postListEvent(GTK_WIDGET(list->view_));
 }

@@ -10,10 +10,13 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class FunctionList {
  public:
+  class RowBatch;
+
   // Row-state bits.
   static constexpr int kSelected = 1;
   static constexpr int kTicked = 2;
@@ -37,6 +40,10 @@ class FunctionList {
   void appendRow(const std::string& text);
   // Same as appendRow for each text in order, without a redraw per row.
   void appendRows(const std::vector<std::string>& texts);
+  // Adds the rows of `batch` at the end in one step, as appendRows does;
+  // into an empty list this costs nearly nothing, the batch having done the
+  // work while it was filled.
+  void appendRows(RowBatch batch);
 
   int count() const;
   // The selected row, -1 when none is.
@@ -60,12 +67,46 @@ class FunctionList {
  private:
   FunctionList() = default;
   bool iterAt(int row, GtkTreeIter* iter) const;
-  GtkListStore* newStore() const;
   void attach(GtkListStore* store);
+  void addTextCell(GtkTreeViewColumn* column, int cell);
+  void rowChanged(int row);
+  const FunctionRow* rowOf(GtkTreeModel* model, GtkTreeIter* iter) const;
+  static void showTick(GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTreeModel* model,
+                       GtkTreeIter* iter, gpointer self);
+  static void showText(GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTreeModel* model,
+                       GtkTreeIter* iter, gpointer self);
   static void onToggled(GtkCellRendererToggle* renderer, gchar* path, gpointer self);
 
   GtkWidget* scrolled_ = nullptr;
   GtkTreeView* view_ = nullptr;
+  // The rows' ticks and texts, in list order. The store beside them holds
+  // one empty row per entry: it gives the view its rows, while the cells
+  // are drawn from here, so that a row costs a fraction of a store row and
+  // reading every row back is a plain copy.
+  std::vector<FunctionRow> rows_;
   GtkListStore* store_ = nullptr;  // owned by the view
   GtkCellRenderer* toggle_ = nullptr;
+};
+
+// Rows made ready beside the list, for FunctionList::appendRows: the list
+// and what it shows do not change while a batch is filled, and a batch that
+// is dropped leaves no trace. Filling it does the per-row work of the toolkit
+// ahead of time, so the import can fill one while readelf still writes.
+class FunctionList::RowBatch {
+ public:
+  RowBatch();
+  ~RowBatch();
+  RowBatch(RowBatch&& other) noexcept;
+  RowBatch& operator=(RowBatch&& other) noexcept;
+  RowBatch(const RowBatch&) = delete;
+  RowBatch& operator=(const RowBatch&) = delete;
+
+  // One row as FunctionList::appendRow would add it from `text`.
+  void add(std::string_view text);
+  int count() const { return static_cast<int>(rows_.size()); }
+
+ private:
+  friend class FunctionList;
+  std::vector<FunctionRow> rows_;
+  GtkListStore* store_ = nullptr;  // one empty row per entry of rows_
 };

@@ -3,6 +3,11 @@
 //   tolvane_bench readelf LIB     readelf alone: LC_ALL=C readelf -s -W LIB >/dev/null
 //   tolvane_bench import LIB      path field to list painted, in the real main
 //                                 window; memory above the empty list
+//   tolvane_bench import-parts LIB  where that time goes: readelf into a pipe,
+//                                 readelf with the parser, the list filled,
+//                                 the list painted
+//   tolvane_bench import-batched LIB  the import with its rows handed to a
+//                                 FunctionList::RowBatch while readelf writes
 //   tolvane_bench clear N LIB     FunctionList::clear of N shown rows
 //   tolvane_bench export N LIB    N ticked rows read, built, encoded, written
 // LIB names the rows for clear and export: its function names, repeated
@@ -12,6 +17,7 @@
 #include "app/main_window.hpp"
 #include "export/header_builder.hpp"
 #include "export/header_file.hpp"
+#include "import/child_process.hpp"
 #include "import/readelf_lister.hpp"
 #include "import/symbol_importer.hpp"
 
@@ -19,6 +25,7 @@
 #include <gtk/gtk.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -84,6 +91,17 @@ double timeReadelf(const std::string& lib) {
   posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("readelf failed on " + lib);
   return ms;
+}
+
+// readelf with its output on a pipe that is read and dropped, as the import
+// reads it but without parsing.
+double timeReadelfIntoPipe(const std::string& lib) {
+  auto start = Clock::now();
+  auto child = ChildProcess::startWithOutputPipe({"readelf", "-s", "-W", "--", lib},
+                                                 {{"LC_ALL", "C"}});
+  if (!child) fail("readelf could not be started");
+  ChildProcess::readToEnd(child->output.get(), [](std::string_view) {});
+  return msSince(start);
 }
 
 // --- Memory ----------------------------------------------------------------
@@ -176,14 +194,6 @@ std::vector<std::string> rowTexts(const std::string& lib, int count) {
   return texts;
 }
 
-void tickAll(FunctionList& list) {
-  GtkListStore* store = GTK_LIST_STORE(gtk_tree_view_get_model(list.view()));
-  GtkTreeIter iter;
-  for (gboolean ok = gtk_tree_model_get_iter_first(GTK_TREE_MODEL(store), &iter); ok;
-       ok = gtk_tree_model_iter_next(GTK_TREE_MODEL(store), &iter))
-    gtk_list_store_set(store, &iter, 0, TRUE, -1);
-}
-
 // --- The figures -------------------------------------------------------------
 
 int runImport(const std::string& lib) {
@@ -216,16 +226,70 @@ int runImport(const std::string& lib) {
   return 0;
 }
 
+// Where an import's time goes: readelf into a pipe; readelf with the parser;
+// the list filled from the names; the list painted.
+int runImportParts(const std::string& lib) {
+  FunctionList& list = openMainWindow();
+  print("pipe_ms", timeReadelfIntoPipe(lib));
+
+  auto start = Clock::now();
+  std::vector<std::string> rows;
+  auto outcome = ReadelfLister::listFunctions(lib, [&rows](std::string_view name) {
+    std::string& row = rows.emplace_back();
+    row.reserve(name.size() + 6);
+    row.append(name).append("\n\nLong");
+  });
+  if (!outcome) fail("readelf could not be started");
+  print("parse_ms", msSince(start));
+
+  auto fillStart = Clock::now();
+  list.clear();
+  list.appendRows(rows);
+  print("fill_ms", msSince(fillStart));
+  auto paintStart = Clock::now();
+  MainWindow::applyEnableRule();
+  runUntilListPainted();
+  print("paint_ms", msSince(paintStart));
+  MainWindow::destroy();
+  return 0;
+}
+
+// The import as it would run with its rows handed to a FunctionList::RowBatch
+// while readelf writes, instead of being gathered first and added at the end:
+// the same steps as SymbolImporter::importFromPathField otherwise.
+int runImportBatched(const std::string& lib) {
+  FunctionList& list = openMainWindow();
+  auto start = Clock::now();
+  MainWindow::setPathField(lib);
+  const std::string path = MainWindow::pathFieldText();
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) fail("no such file");
+  list.clear();
+  FunctionList::RowBatch batch;
+  std::string text;
+  auto outcome = ReadelfLister::listFunctions(path, [&](std::string_view name) {
+    text.assign(name).append("\n\nLong");
+    batch.add(text);
+  });
+  if (!outcome.started || !outcome.complete) fail("readelf did not list " + lib);
+  list.appendRows(std::move(batch));
+  MainWindow::applyEnableRule();
+  runUntilListPainted();
+  print("import_ms", msSince(start));
+  print("rows", list.count());
+  MainWindow::destroy();
+  return 0;
+}
+
 int runClear(int count, const std::string& lib) {
   std::vector<std::string> texts = rowTexts(lib, count);
   FunctionList& list = openMainWindow();
   list.appendRows(texts);
   runUntilListPainted();
-  // A selected, ticked row, as after a user's edits.
+  // A selected row, as after a user's edits.
   GtkTreePath* path = gtk_tree_path_new_from_indices(count / 2, -1);
   gtk_tree_selection_select_path(gtk_tree_view_get_selection(list.view()), path);
   gtk_tree_path_free(path);
-  tickAll(list);
   runUntilListPainted();
 
   auto start = Clock::now();
@@ -245,7 +309,6 @@ int runExport(int count, const std::string& lib) {
   std::vector<std::string> texts = rowTexts(lib, count);
   FunctionList& list = openMainWindow();
   list.appendRows(texts);
-  tickAll(list);
   MainWindow::setPathField(lib);
   runUntilListPainted();
   char fileName[] = "/tmp/tolvane-bench-XXXXXX";
@@ -253,10 +316,14 @@ int runExport(int count, const std::string& lib) {
   if (fd < 0) fail("no file in /tmp");
   close(fd);
 
-  // What the Export command does once the save dialog has given a name.
-  auto start = Clock::now();
+  // What the Export command does once the save dialog has given a name. The
+  // user has no faster way to tick 50,000 rows than the program reading them
+  // has, so the rows are ticked on their way to the builder, untimed; reading
+  // them costs the same ticked or not.
+  auto rowsStart = Clock::now();
   std::vector<FunctionRow> rows = MainWindow::functionList().rows();
-  double rowsMs = msSince(start);
+  double rowsMs = msSince(rowsStart);
+  for (FunctionRow& row : rows) row.ticked = true;
   auto buildStart = Clock::now();
   std::string text = HeaderBuilder::build(MainWindow::pathFieldText(), rows);
   double buildMs = msSince(buildStart);
@@ -266,7 +333,7 @@ int runExport(int count, const std::string& lib) {
   auto writeStart = Clock::now();
   bool written = writeHeaderFile(fileName, bytes);
   double writeMs = msSince(writeStart);
-  double totalMs = msSince(start);
+  double totalMs = rowsMs + buildMs + encodeMs + writeMs;
   unlink(fileName);
   if (!written) fail("the header could not be written");
   print("export_ms", totalMs);
@@ -291,9 +358,12 @@ int main(int argc, char** argv) {
   }
   gtk_init(&argc, &argv);
   if (args.size() == 2 && args[0] == "import") return runImport(args[1]);
+  if (args.size() == 2 && args[0] == "import-parts") return runImportParts(args[1]);
+  if (args.size() == 2 && args[0] == "import-batched") return runImportBatched(args[1]);
   if (args.size() == 3 && args[0] == "clear") return runClear(std::stoi(args[1]), args[2]);
   if (args.size() == 3 && args[0] == "export") return runExport(std::stoi(args[1]), args[2]);
   std::fprintf(stderr,
-               "usage: tolvane_bench readelf LIB | import LIB | clear N LIB | export N LIB\n");
+               "usage: tolvane_bench readelf LIB | import LIB | import-parts LIB |"
+               " import-batched LIB | clear N LIB | export N LIB\n");
   return 2;
 }

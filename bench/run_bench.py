@@ -165,18 +165,16 @@ class Bench:
         self.rows = []     # table rows: figure, tolvane, yardstick, ratio, target, met
         self.samples = {}  # figure -> list of sample texts
 
-    def alternate(self, first, second):
-        """Runs the two measurements `rounds` times, the order swapped each
-        round so that drift of the machine falls on both alike."""
-        a, b = [], []
+    def rotate(self, *measurements):
+        """Runs the measurements `rounds` times, their order rotated each
+        round so that drift of the machine falls on all of them alike;
+        returns one list of results per measurement."""
+        results = [[] for _ in measurements]
         for r in range(self.rounds):
-            if r % 2 == 0:
-                a.append(first())
-                b.append(second())
-            else:
-                b.append(second())
-                a.append(first())
-        return a, b
+            for i in range(len(measurements)):
+                k = (i + r) % len(measurements)
+                results[k].append(measurements[k]())
+        return results
 
     def add(self, figure, value, unit, yardstick, yard_value, ratio, target, met):
         self.rows.append((figure, value, unit, yardstick, yard_value, ratio, target, met))
@@ -191,14 +189,28 @@ class Bench:
             runs.append(values)
             return values["import_ms"]
 
-        readelf, imported = self.alternate(
-            lambda: run_keyed([self.tool, "readelf", lib])["readelf_ms"], tolvane)
+        readelf, imported, batched, parts = self.rotate(
+            lambda: run_keyed([self.tool, "readelf", lib])["readelf_ms"], tolvane,
+            lambda: run_keyed([self.tool, "import-batched", lib])["import_ms"],
+            lambda: run_keyed([self.tool, "import-parts", lib]))
         ratio = median(imported) / median(readelf)
         met = None if target is None else ratio <= target
         self.add(f"import {label} ({int(runs[0]['rows'])} rows)", median(imported), "ms",
                  "readelf -s -W alone", median(readelf), ratio,
                  None if target is None else f"<= {target:.2f}x", met)
+        ratio = median(batched) / median(readelf)
+        self.add(f"  same, rows into a RowBatch while readelf writes", median(batched), "ms",
+                 "readelf -s -W alone", median(readelf), ratio,
+                 None if target is None else f"<= {target:.2f}x",
+                 None if target is None else ratio <= target)
+        for part, key in (("readelf into a pipe, read and dropped", "pipe_ms"),
+                          ("ReadelfLister::listFunctions (readelf and parser)", "parse_ms"),
+                          ("FunctionList::clear and appendRows", "fill_ms"),
+                          ("until painted", "paint_ms")):
+            self.add(f"  parts: {part}", median([v[key] for v in parts]), "ms", "", None, None,
+                     "", None)
         self.samples[f"import {label}: Tolvane ms"] = imported
+        self.samples[f"import {label}: rows into a RowBatch ms"] = batched
         self.samples[f"import {label}: readelf ms"] = readelf
         self.samples[f"import {label}: import call alone ms"] = [v["import_call_ms"] for v in runs]
         return runs
@@ -207,17 +219,18 @@ class Bench:
         log("start-up")
         watch = [self.watch, str(QUIET_MS), "--"]
         drawn = lambda program: run_keyed(watch + program)["drawn_ms"]
-        bare, tolvane = self.alternate(lambda: drawn([self.bare]), lambda: drawn([self.tolvane]))
-        titled, tolvane2 = self.alternate(lambda: drawn([self.bare, "--titled-column"]),
-                                          lambda: drawn([self.tolvane]))
+        bare, titled, tolvane = self.rotate(lambda: drawn([self.bare]),
+                                            lambda: drawn([self.bare, "--titled-column"]),
+                                            lambda: drawn([self.tolvane]))
         ratio = median(tolvane) / median(bare)
         self.add("start-up, exec to drawn", median(tolvane), "ms",
                  "bare window, empty tree view", median(bare), ratio, "<= 1.15x",
                  ratio <= TARGETS["startup"])
-        ratio2 = median(tolvane2) / median(titled)
-        self.add("start-up, exec to drawn (second set)", median(tolvane2), "ms",
-                 "same, one titled column", median(titled), ratio2, "(for reference)", None)
-        self.samples["start-up: Tolvane ms"] = tolvane + tolvane2
+        ratio2 = median(tolvane) / median(titled)
+        self.add("start-up, exec to drawn", median(tolvane), "ms",
+                 "the same with one titled column", median(titled), ratio2, "(for reference)",
+                 None)
+        self.samples["start-up: Tolvane ms"] = tolvane
         self.samples["start-up: bare window ms"] = bare
         self.samples["start-up: bare window with a titled column ms"] = titled
 
@@ -347,7 +360,7 @@ def main():
         "# Benchmark results",
         "",
         f"Written by `make bench` on {when}; medians of {args.rounds} rounds, each figure "
-        "measured side by side with its yardstick in the same run (the order swapped every "
+        "measured side by side with its yardstick in the same run (the order rotated every "
         "round).",
         "",
         f"- cores available to the run: {facts['cores_run']} (the machine has "
@@ -365,7 +378,9 @@ def main():
         "drawn, then times MainWindow::setPathField, SymbolImporter::importFromPathField and "
         "the main loop's passes until the tree view's row area has been exposed and painted "
         "and a round trip to the X server has returned. The yardstick is "
-        "`LC_ALL=C readelf -s -W LIB >/dev/null`, timed from spawn to exit.",
+        "`LC_ALL=C readelf -s -W LIB >/dev/null`, timed from spawn to exit. `import-batched` "
+        "runs the same steps with the rows handed to a FunctionList::RowBatch as the parser "
+        "finds them; `import-parts` times the pieces one after the other.",
         "- start-up: `bench_drawn_watch` starts the program and follows every drawing into "
         "its top-level window through the X Damage extension; drawn is the last drawing "
         f"before {QUIET_MS} ms of stillness, timed from just before the exec. Both programs "

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -154,6 +156,83 @@ TEST_F(FunctionListTest, BulkAppendMatchesSingleAppendsAndKeepsTheSelection) {
   EXPECT_EQ(cells(2), (Cells{"y", "", ""}));
   EXPECT_EQ(cells(3), (Cells{"", "", ""}));
   EXPECT_EQ(cells(4), (Cells{"a", "b", "c"}));
+}
+
+TEST_F(FunctionListTest, BatchRowsAppearOnlyWhenAppended) {
+  {
+    FunctionList::RowBatch dropped;
+    dropped.add("lost\n\nLong");
+  }
+  EXPECT_EQ(list_->count(), 0) << "a dropped batch leaves no trace";
+
+  // Into the empty list, then behind existing rows, the selection kept.
+  FunctionList::RowBatch first;
+  for (const char* text : {"a\n\nLong", "b", "c\nd\ne\nf"}) first.add(text);
+  EXPECT_EQ(first.count(), 3);
+  EXPECT_EQ(list_->count(), 0) << "filling a batch does not touch the list";
+  list_->appendRows(std::move(first));
+  ASSERT_EQ(list_->count(), 3);
+  EXPECT_EQ(cells(0), (Cells{"a", "", "Long"}));
+  EXPECT_EQ(cells(1), (Cells{"b", "", ""}));
+  EXPECT_EQ(cells(2), (Cells{"c", "d", "e"}));
+
+  select(1);
+  FunctionList::RowBatch second;
+  second.add("g\n\nQuad");
+  list_->appendRows(std::move(second));
+  EXPECT_EQ(list_->count(), 4);
+  EXPECT_EQ(cells(3), (Cells{"g", "", "Quad"}));
+  EXPECT_EQ(list_->selectedIndex(), 1);
+  list_->appendRows(FunctionList::RowBatch());
+  EXPECT_EQ(list_->count(), 4);
+}
+
+// The view draws the cells from what the list holds: what the renderers are
+// given for a row is the row's tick and texts, also after they change.
+TEST_F(FunctionListTest, TheViewShowsWhatTheListHolds) {
+  list_->appendRows({"one\n\nLong", "two\n\nLong"});
+  ASSERT_TRUE(gui::waitUntil([&] { return gtk_widget_get_realized(GTK_WIDGET(list_->view())); }));
+  list_->setCellText(1, 1, "p.l");
+  list_->setCellText(1, 2, "String");
+  // Row 1 lies below row 0 once the view has laid its rows out.
+  ASSERT_TRUE(gui::waitUntil([&] {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(1, -1);
+    GdkRectangle cell;
+    gtk_tree_view_get_cell_area(list_->view(), path, list_->column(0), &cell);
+    gtk_tree_path_free(path);
+    return cell.height > 0 && cell.y >= cell.height;
+  }));
+  int left, right, y;
+  checkBoxSpot(1, &left, &right, &y);
+  gui::click(binWindow(), (left + right) / 2, y);
+  ASSERT_TRUE(gui::waitUntil([&] { return list_->isTicked(1); }));
+
+  auto shown = [&](int row) {
+    GtkTreeModel* model = gtk_tree_view_get_model(list_->view());
+    GtkTreeIter iter;
+    EXPECT_TRUE(gtk_tree_model_iter_nth_child(model, &iter, nullptr, row));
+    std::vector<std::string> texts;
+    gboolean active = FALSE;
+    for (int i = 0; i < 3; ++i) {
+      GtkTreeViewColumn* column = list_->column(i);
+      gtk_tree_view_column_cell_set_cell_data(column, model, &iter, FALSE, FALSE);
+      GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
+      for (GList* it = cells; it; it = it->next) {
+        if (GTK_IS_CELL_RENDERER_TOGGLE(it->data)) {
+          g_object_get(it->data, "active", &active, nullptr);
+        } else {
+          gchar* text = nullptr;
+          g_object_get(it->data, "text", &text, nullptr);
+          texts.emplace_back(text ? text : "");
+          g_free(text);
+        }
+      }
+      g_list_free(cells);
+    }
+    return std::make_pair(bool(active), texts);
+  };
+  EXPECT_EQ(shown(0), std::make_pair(false, std::vector<std::string>{"one", "", "Long"}));
+  EXPECT_EQ(shown(1), std::make_pair(true, std::vector<std::string>{"two", "p.l", "String"}));
 }
 
 TEST_F(FunctionListTest, ClickOnTheCheckBoxTicksAndSelectsClickOnTheNameOnlySelects) {
