@@ -248,8 +248,6 @@ void FunctionList::setCellText(int row, int column, const std::string& text) {
   rowChanged(row);
 }
 
-std::vector<FunctionRow> FunctionList::rows() const { return rows_; }
-
 // The view redraws the row (and accessibility hears of it) as after a
 // change in the store.
 void FunctionList::rowChanged(int row) {

@@ -55,8 +55,9 @@ class FunctionList {
   std::string cellText(int row, int column) const;
   // Ignored for a missing row or a column outside 0..2.
   void setCellText(int row, int column, const std::string& text);
-  // Every row in list order, as plain values.
-  std::vector<FunctionRow> rows() const;
+  // Every row in list order, as plain values; valid until the list next
+  // changes (copy it to keep it longer).
+  const std::vector<FunctionRow>& rows() const { return rows_; }
 
   // The scrolled window that carries the list's position and size.
   GtkWidget* widget() const { return scrolled_; }
