@@ -2,7 +2,6 @@
 // person would, the file on disk checked byte for byte, and every failure
 // (a file that cannot be opened, a write that fails after the open) ending
 // in "Error" with the list untouched.
-#include "app/event_wait.hpp"
 #include "app/function_list.hpp"
 #include "app/main_window.hpp"
 #include "export/header_builder.hpp"
@@ -243,6 +242,16 @@ class BoxWatch {
   std::vector<Box> boxes_;
 };
 
+// Whether the window manager has put `window` into a frame of its own (the
+// frame's corner then lies off the window's).
+bool framed(GtkWidget* window) {
+  if (!gui::isOnScreen(window)) return false;
+  int frameX = 0, frameY = 0, x = 0, y = 0;
+  gui::frameOrigin(window, &frameX, &frameY);
+  gdk_window_get_origin(window->window, &x, &y);
+  return frameX != x || frameY != y;
+}
+
 // --- The fixture --------------------------------------------------------------
 
 // The real main window, started in a fresh working folder of its own.
@@ -255,7 +264,10 @@ class HeaderExporterTest : public testing::Test {
     savedCwd_ = fs::current_path();
     fs::current_path(dir_);
     ASSERT_TRUE(MainWindow::create());
-    ASSERT_TRUE(gui::waitUntil([] { return gui::findToplevel("Tolvane") != nullptr; }));
+    // Framed by the window manager, so that it stays where clicks are aimed
+    // (on a busy machine that can take a while).
+    ASSERT_TRUE(gui::waitUntil([] { return framed(MainWindow::window()); }, 30000))
+        << "the window manager never took the main window in";
     ASSERT_TRUE(gui::waitUntil([] { return gtk_widget_get_realized(GTK_WIDGET(list().view())); }));
   }
 
@@ -563,28 +575,29 @@ class FileSizeLimit {
 };
 
 // Opened fine, then the write fails: a file-size limit cuts a large header
-// short, a device without room refuses a small one at the flush. "Error",
-// and the command reports false.
-TEST_F(HeaderExporterTest, AWriteThatFailsAfterTheOpenIsReported) {
+// short. "Error", and the command reports false.
+TEST_F(HeaderExporterTest, AWriteCutShortByTheFileSizeLimitIsReported) {
   MainWindow::setPathField(kDemoPath);
   addRows({{true, "big", std::string(20000, 'p'), "Long"}});
-  {
-    constexpr rlim_t kLimit = 4096;
-    FileSizeLimit limit(kLimit);
-    ASSERT_TRUE(limit.ok());
-    Outcome outcome = exportWith({.name = "limited"});
-    EXPECT_FALSE(outcome.result);
-    EXPECT_EQ(outcome.boxes, std::vector<Box>{kError});
-    EXPECT_EQ(fs::file_size(dir_ / "limited.pb"), kLimit);
-  }
-  if (fs::exists("/dev/full")) {
-    list().clear();
-    addRows(kDemoRows);
-    fs::create_symlink("/dev/full", dir_ / "full.pb");
-    Outcome outcome = exportWith({.name = "full"});
-    EXPECT_FALSE(outcome.result);
-    EXPECT_EQ(outcome.boxes, std::vector<Box>{kError});
-  }
+  constexpr rlim_t kLimit = 4096;
+  FileSizeLimit limit(kLimit);
+  ASSERT_TRUE(limit.ok());
+  Outcome outcome = exportWith({.name = "limited"});
+  EXPECT_FALSE(outcome.result);
+  EXPECT_EQ(outcome.boxes, std::vector<Box>{kError});
+  EXPECT_EQ(fs::file_size(dir_ / "limited.pb"), kLimit);
+}
+
+// A device without room takes the open and refuses the small header when it
+// is flushed.
+TEST_F(HeaderExporterTest, AWriteToAFullDeviceIsReported) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  MainWindow::setPathField(kDemoPath);
+  addRows(kDemoRows);
+  fs::create_symlink("/dev/full", dir_ / "full.pb");
+  Outcome outcome = exportWith({.name = "full"});
+  EXPECT_FALSE(outcome.result);
+  EXPECT_EQ(outcome.boxes, std::vector<Box>{kError});
 }
 
 }  // namespace
