@@ -27,33 +27,52 @@ struct LineParts {
   static constexpr std::string_view closeQuote = "\")\r\n";
 };
 
+// Appends a copied text (a name, a parameter list, the path). A CR or LF
+// in it would end the statement's line early and leave a lone line end in
+// the file; each is written as a blank instead, so every statement keeps
+// its one line.
+void appendText(std::string& out, std::string_view text) {
+  std::size_t start = out.size();
+  out += text;
+  if (text.find_first_of("\r\n") == std::string_view::npos) return;
+  for (std::size_t i = start; i < out.size(); ++i)
+    if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
+}
+
 void appendPrototype(std::string& out, const FunctionRow& row) {
   out += LineParts::prototype;
-  out += typeLetter(row.returnType);
+  appendText(out, typeLetter(row.returnType));
   out += LineParts::proto;
-  out += row.name;
+  appendText(out, row.name);
   out += '(';
-  out += row.parameters;
+  appendText(out, row.parameters);
   out += ")\r\n";
 }
 
 void appendBinding(std::string& out, const FunctionRow& row, const std::string& handle) {
-  out += row.name;
+  appendText(out, row.name);
   out += LineParts::bindingProto;
-  out += row.name;
+  appendText(out, row.name);
   out += LineParts::getFunction;
-  out += handle;
+  appendText(out, handle);
   out += LineParts::openQuote;
-  out += row.name;
+  appendText(out, row.name);
   out += LineParts::closeQuote;
 }
 
 std::string libraryBlock(const std::string& libraryPath, const std::string& handle) {
   std::string block;
   block.reserve(160 + 4 * handle.size() + libraryPath.size());
-  block += "Define.l " + handle + "\r\n";
-  block += handle + " = OpenLibrary (#PB_Any,\"" + libraryPath + "\")\r\n";
-  block += "If Not " + handle + "\r\n";
+  block += "Define.l ";
+  appendText(block, handle);
+  block += "\r\n";
+  appendText(block, handle);
+  block += " = OpenLibrary (#PB_Any,\"";
+  appendText(block, libraryPath);
+  block += "\")\r\n";
+  block += "If Not ";
+  appendText(block, handle);
+  block += "\r\n";
   block += "   Debug \"Error. Lib wasn't found in line \"+Str (#PB_Compiler_Line-2)\r\n";
   block += "   End\r\n";
   block += "Endif\r\n";

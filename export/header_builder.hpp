@@ -17,7 +17,8 @@ std::string handleVariable(const std::string& libraryPath);
 // The header text (UTF-8): one prototype line per ticked row, an empty line,
 // the six-line library block, an empty line, one binding line per ticked
 // row; rows in the order given, every line ended by CR LF. Copies names,
-// parameters and the path as they are.
+// parameters and the path as they are, except that a CR or LF in them is
+// written as a blank: each statement stays on its one line.
 std::string build(const std::string& libraryPath, const std::vector<FunctionRow>& rows);
 
 // The file's bytes for `text`: U+0001..U+00FF as the byte of the same value,
