@@ -14,8 +14,13 @@ DESTDIR ?=
 BENCH_BUILD ?= build-bench
 BENCH_ROUNDS ?= 7
 BENCH_CPUS ?=
+# `make check-sanitize`: the suite built with ASan and UBSan in a tree of its
+# own. `make fuzz`: the libFuzzer targets (clang), FUZZ_SECONDS each.
+SANITIZE_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all build run check install deb bench deps deps-test deps-deb clean
+.PHONY: all build run check check-sanitize fuzz install deb bench deps deps-test deps-deb deps-fuzz clean
 
 all: build
 
@@ -27,6 +32,9 @@ deps-test:
 
 deps-deb:
 	@scripts/install-deps deb
+
+deps-fuzz:
+	@scripts/install-deps fuzz
 
 $(BUILD)/CMakeCache.txt:
 	$(CMAKE) -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -43,6 +51,26 @@ check: deps-test
 	$(CMAKE) -S . -B $(BUILD) $(CMAKE_FLAGS)
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Leaves out what runs the same code again without adding to what the
+# sanitizers see (the end-to-end scenarios, the install test) and the soak
+# test, whose memory figures mean nothing under ASan. The slow unwinder sees
+# through GLib and GTK, which keep no frame pointers, so that the GTK frames
+# named in lsan.supp never stand for a leak of ours.
+check-sanitize: deps-test
+	$(CMAKE) -S . -B $(SANITIZE_BUILD) -DTOLVANE_SANITIZE=ON -DTOLVANE_BENCH=OFF $(CMAKE_FLAGS)
+	$(CMAKE) --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && \
+	  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) -LE 'e2e|soak' -E '^(e2e_install|install_test)$$'
+
+fuzz: deps-fuzz
+	$(CMAKE) -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTOLVANE_FUZZ=ON -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF
+	$(CMAKE) --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+	fuzz/run-fuzzers $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
 
 install: deps $(BUILD)/CMakeCache.txt
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target tolvane

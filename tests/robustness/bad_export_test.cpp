@@ -1,0 +1,191 @@
+// The export's file and text on what a careless or hostile user can give
+// it: odd output names, a read-only file system, a write that fails after
+// an existing file was opened, and line breaks inside the copied texts.
+#include "export/extension_rule.hpp"
+#include "export/header_builder.hpp"
+#include "export/header_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+const std::string kHeader = HeaderBuilder::encode(
+    HeaderBuilder::build("/usr/lib/libdemo.so.1", {{true, "demo_open", "name.s", "Long"}}));
+const std::string kOldContent(300, 'o');
+
+class BadExportTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tolvane-bad-export.XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+// Any byte but "/" and NUL may stand in the name typed into the save dialog:
+// the file is written under exactly that name, with ".pb" after it.
+TEST_F(BadExportTest, OddOutputNamesAreWrittenAsTheyStand) {
+  const std::string names[] = {
+      "with  blanks",
+      "with \"double quotes\"",
+      "-W",
+      "line\nfeed",
+      "caf\xe9 \xff\xfe",
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::string file = withHeaderExtension((dir_ / name).string(), 0);
+    EXPECT_EQ(file, (dir_ / name).string() + ".pb");
+    ASSERT_TRUE(writeHeaderFile(file, kHeader));
+    EXPECT_EQ(readFile(file), kHeader);
+    EXPECT_EQ(entries(), std::vector<std::string>{name + ".pb"});
+    fs::remove(file);
+  }
+
+  // 4,000 characters: within what the system takes, and written; beyond
+  // it, reported, and nothing is created.
+  fs::path folder = dir_;
+  while (folder.string().size() < 3700) folder /= std::string(199, 'd');
+  fs::create_directories(folder);
+  std::string chosen = (folder / std::string(4000 - folder.string().size() - 1, 'n')).string();
+  ASSERT_EQ(chosen.size(), 4000u);
+  std::string file = withHeaderExtension(chosen, 1);
+  ASSERT_TRUE(writeHeaderFile(file, kHeader));
+  EXPECT_EQ(readFile(file), kHeader);
+  fs::path tooLong = folder / std::string(200, 'n') / std::string(200, 'n');
+  EXPECT_FALSE(writeHeaderFile(tooLong.string() + ".pb", kHeader));
+  EXPECT_FALSE(fs::exists(folder / std::string(200, 'n')));
+}
+
+// Runs `body` in a child process with a mount namespace of its own and a
+// tmpfs of `size` on the test folder; its exit status, or kCannotSetUp.
+constexpr int kCannotSetUp = 77;
+template <class Body>
+int onOwnTmpfs(const fs::path& dir, const char* size, Body body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+        mount("tmpfs", dir.c_str(), "tmpfs", 0, size) != 0)
+      _exit(kCannotSetUp);
+    _exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A folder on a file system mounted read-only: closed to root as well, for
+// whom write permissions do not count. The existing file keeps its content.
+TEST_F(BadExportTest, AReadOnlyFileSystemIsReported) {
+  int result = onOwnTmpfs(dir_, "size=1m", [&] {
+    writeFile(dir_ / "old.pb", kOldContent);
+    if (mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      return kCannotSetUp;
+    bool created = writeHeaderFile(dir_ / "new.pb", kHeader);
+    bool replaced = writeHeaderFile(dir_ / "old.pb", kHeader);
+    bool kept = readFile(dir_ / "old.pb") == kOldContent && !fs::exists(dir_ / "new.pb");
+    return !created && !replaced && kept ? 0 : 1;
+  });
+  if (result == kCannotSetUp) GTEST_SKIP() << "no right to mount a tmpfs here";
+  EXPECT_EQ(result, 0);
+}
+
+// Opened fine, then the write fails: an existing file is never left holding
+// part of a header with the export reported as done. The file is rewritten
+// in place, so the failure must be reported.
+TEST_F(BadExportTest, AFailureAfterAnExistingFileWasOpenedIsReported) {
+  const std::string large(200 * 1024, 'P');  // goes past the stream's buffer
+
+  // The file-size limit (its signal ignored, as a shell may have set it).
+  for (const std::string* bytes : {&kHeader, &large}) {
+    fs::path file = dir_ / "limited.pb";
+    writeFile(file, kOldContent);
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlim_t limit = bytes->size() / 2;
+      struct rlimit fsize = {limit, limit};
+      if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) _exit(kCannotSetUp);
+      _exit(writeHeaderFile(file, *bytes) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << bytes->size() << " bytes: not reported";
+  }
+
+  // A file system that fills up while the existing file is rewritten.
+  int result = onOwnTmpfs(dir_, "size=64k", [&] {
+    writeFile(dir_ / "old.pb", kOldContent);
+    {
+      std::ofstream filler(dir_ / "filler", std::ios::binary);
+      const std::string chunk(4096, 'f');
+      while (filler.write(chunk.data(), chunk.size())) filler.flush();
+    }
+    // The old content's block is all the room there is.
+    return writeHeaderFile(dir_ / "old.pb", large) ? 1 : 0;
+  });
+  if (result == kCannotSetUp) GTEST_SKIP() << "no right to mount a tmpfs here";
+  EXPECT_EQ(result, 0) << "a full file system was not reported";
+}
+
+// Copied texts are not checked, but a line break inside one would break
+// the file's lines: a parameter list pasted with a line feed, a library
+// whose file name holds a CR or LF.
+TEST_F(BadExportTest, LineBreaksInsideTextsKeepTheLinesWhole) {
+  const std::vector<FunctionRow> rows = {
+      {true, "f", "a.l,\nb.l", "Long"},
+      {true, "g\r", "x.s\r\n", "Word"},
+      {false, "h\n", "", "Long"},
+  };
+  for (const char* path : {"/tmp/lib\nline.so", "/tmp/lib\rcr.so", "/tmp/\r\nlibboth.so"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(path)));
+    std::string file = HeaderBuilder::encode(HeaderBuilder::build(path, rows));
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < file.size(); ++i) {
+      if (file[i] == '\r') {
+        ASSERT_EQ(file[i + 1], '\n') << "a CR alone at byte " << i;
+      }
+      if (file[i] == '\n') {
+        ASSERT_GT(i, 0u);
+        ASSERT_EQ(file[i - 1], '\r') << "an LF alone at byte " << i;
+        ++lines;
+      }
+    }
+    EXPECT_EQ(lines, 2u * 2 + 8) << "two prototypes, the block of six, two empty lines, two bindings";
+  }
+}
+
+}  // namespace
