@@ -286,8 +286,9 @@ int runClear(int count, const std::string& lib) {
   FunctionList& list = openMainWindow();
   list.appendRows(texts);
   runUntilListPainted();
-  // A selected row, as after a user's edits.
-  GtkTreePath* path = gtk_tree_path_new_from_indices(count / 2, -1);
+  // A selected row, as after a user's edits; one in sight, so that its
+  // selection is painted.
+  GtkTreePath* path = gtk_tree_path_new_from_indices(1, -1);
   gtk_tree_selection_select_path(gtk_tree_view_get_selection(list.view()), path);
   gtk_tree_path_free(path);
   runUntilListPainted();
