@@ -14,7 +14,8 @@ constexpr int kTextColumns = 3;
 
 bool validColumn(int column) { return column >= 0 && column < kTextColumns; }
 
-// The renderer's cell, for the one data function that draws all text cells.
+// Which cell of a row a text renderer shows (0..2), for the data function
+// that all text renderers share.
 constexpr char kCellKey[] = "tolvane-cell";
 
 GtkListStore* newStore() { return gtk_list_store_new(kStoreColumns, G_TYPE_BOOLEAN); }
