@@ -189,7 +189,7 @@ TEST_F(BadImportTest, ReadelfThatDiesBeforeTheEnd) {
   };
   const Case cases[] = {
       {"killed", true, kCutShort, false},
-      {"crashes", false, kCutShort, false},
+      {"terminated", false, kCutShort, false},
       // An exit status says nothing about the listing: readelf exits 1
       // after errors it went on from, and 0 after some that cut a file's
       // listing short. What it wrote is listed.
