@@ -46,15 +46,39 @@ inline bool exists(int pid) {
   return access(("/proc/" + std::to_string(pid)).c_str(), F_OK) == 0;
 }
 
-// The number of descriptors this process has open.
-inline int openDescriptors() {
-  int count = -1;  // the directory's own descriptor is not counted
+// What each open descriptor of this process names, one entry per
+// descriptor. Font files are left out: the toolkit opens them lazily the
+// first time it draws a glyph they hold, whenever that happens to be.
+inline std::vector<std::string> openDescriptorLinks() {
+  std::vector<std::string> links;
   DIR* dir = opendir("/proc/self/fd");
-  if (!dir) return -1;
-  while (dirent* entry = readdir(dir))
-    if (entry->d_name[0] != '.') ++count;
+  if (!dir) return links;
+  const int own = dirfd(dir);
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == own) continue;
+    char target[4096];
+    ssize_t length = readlinkat(own, entry->d_name, target, sizeof target - 1);
+    std::string link = length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "?";
+    if (link.starts_with("/usr/share/fonts/") || link.find("/fontconfig/") != std::string::npos)
+      continue;
+    links.push_back(std::string(entry->d_name) + " -> " + link);
+  }
   closedir(dir);
-  return count;
+  return links;
+}
+
+// Waits, at most `timeoutMs`, until the open descriptors are `expected`
+// again, and returns what they are then. The reaper closes a watched child's
+// pidfd just after the child's exit was reported, so a descriptor can
+// outlive its child by a moment.
+inline std::vector<std::string> openDescriptorLinksOnceBackTo(
+    const std::vector<std::string>& expected, int timeoutMs = 5000) {
+  auto links = openDescriptorLinks();
+  for (int waited = 0; links != expected && waited < timeoutMs; waited += 10) {
+    usleep(10 * 1000);
+    links = openDescriptorLinks();
+  }
+  return links;
 }
 
 }  // namespace childstate

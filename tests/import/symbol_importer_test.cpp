@@ -255,14 +255,14 @@ TEST_F(SymbolImporterTest, HundredImportsLeaveNoChildAndNoDescriptor) {
   // The first import starts what lives on afterwards (the reaper).
   ASSERT_EQ(import(TOLVANE_IMPORT_FIXTURE), kNoBox);
   ASSERT_TRUE(noChildrenSoon());
-  int before = childstate::openDescriptors();
+  auto before = childstate::openDescriptorLinks();
 
   for (int i = 0; i < 100; ++i) ASSERT_EQ(import(TOLVANE_IMPORT_FIXTURE), kNoBox);
   EXPECT_EQ(rows(), rowsOf(kFixtureNames));
 
   // Without a pass of the main loop: children are reaped in the background.
   EXPECT_TRUE(noChildrenSoon());
-  EXPECT_EQ(childstate::openDescriptors(), before);
+  EXPECT_EQ(childstate::openDescriptorLinksOnceBackTo(before), before);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(SoakImport, AThousandImportsLeaveNothingBehind) {
   const int rows = importOnce();
   ASSERT_GT(rows, 100) << TOLVANE_SOAK_LIBRARY;
   ASSERT_TRUE(noChildrenSoon());
-  const int descriptors = childstate::openDescriptors();
+  const auto descriptors = childstate::openDescriptorLinks();
   const long resident = residentKiB();
 
   for (int i = 1; i < kImports; ++i) {
@@ -64,7 +64,7 @@ TEST(SoakImport, AThousandImportsLeaveNothingBehind) {
   }
 
   EXPECT_TRUE(noChildrenSoon());
-  EXPECT_EQ(childstate::openDescriptors(), descriptors);
+  EXPECT_EQ(childstate::openDescriptorLinksOnceBackTo(descriptors), descriptors);
   const long after = residentKiB();
   EXPECT_LE(after, resident + resident / 10)
       << "resident memory " << resident << " KiB after the first import, " << after
