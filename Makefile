@@ -12,7 +12,7 @@ DESTDIR ?=
 # `make bench`: a Release tree of its own; BENCH_CPUS=0,1 runs the figures on
 # those cores only (as on a 2-core machine).
 BENCH_BUILD ?= build-bench
-BENCH_ROUNDS ?= 7
+BENCH_ROUNDS ?= 11
 BENCH_CPUS ?=
 # `make check-sanitize`: the suite built with ASan and UBSan in a tree of its
 # own. `make fuzz`: the libFuzzer targets (clang), FUZZ_SECONDS each.
