@@ -4,6 +4,7 @@
 
 #include "app/boxes.hpp"
 #include "app/control_font.hpp"
+#include "app/controls.hpp"
 #include "app/dialog_support.hpp"
 #include "app/event_wait.hpp"
 #include "app/function_list.hpp"
@@ -40,24 +41,7 @@ State* state = nullptr;
 
 GtkWidget*& slot(Control which) { return state->controls[static_cast<int>(which)]; }
 
-// --- One small helper per control kind -----------------------------------
-
-void place(GtkWidget* widget, int x, int y, int width, int height) {
-  gtk_widget_set_size_request(widget, width, height);
-  gtk_fixed_put(GTK_FIXED(state->fixed), widget, x, y);
-  gtk_widget_show_all(widget);
-}
-
-GtkWidget* newLabel(const char* text, int x, int y, int width, int height) {
-  GtkWidget* box = gtk_event_box_new();
-  gtk_event_box_set_visible_window(GTK_EVENT_BOX(box), FALSE);
-  GtkWidget* label = gtk_label_new(text);
-  gtk_misc_set_alignment(GTK_MISC(label), 0.0, 0.5);
-  applyControlFont(label);
-  gtk_container_add(GTK_CONTAINER(box), label);
-  place(box, x, y, width, height);
-  return box;
-}
+// --- The path field ----------------------------------------------------------
 
 gboolean onPathFieldFocus(GtkWidget* entry, GdkEventFocus*, gpointer) {
   EventWait::postControl(state->window, entry);
@@ -75,16 +59,8 @@ GtkWidget* newReadOnlyEntry(int x, int y, int width, int height) {
   g_signal_connect(entry, "changed", G_CALLBACK(onPathFieldChanged), nullptr);
   g_signal_connect(entry, "focus-in-event", G_CALLBACK(onPathFieldFocus), nullptr);
   g_signal_connect(entry, "focus-out-event", G_CALLBACK(onPathFieldFocus), nullptr);
-  place(entry, x, y, width, height);
+  placeControl(state->fixed, entry, x, y, width, height);
   return entry;
-}
-
-GtkWidget* newButton(const char* text, int x, int y, int width, int height) {
-  GtkWidget* button = gtk_button_new_with_label(text);
-  applyControlFont(button);
-  EventWait::connectButton(state->window, button);
-  place(button, x, y, width, height);
-  return button;
 }
 
 // --- Start-up ---------------------------------------------------------------
@@ -118,21 +94,23 @@ bool createWindow() {
 }
 
 void createControls() {
-  slot(Control::PathLabel) = newLabel("SO-File:", 5, 5, 450, 20);
+  GtkWidget* fixed = state->fixed;
+  GtkWidget* window = state->window;
+  slot(Control::PathLabel) = newLabelControl(fixed, "SO-File:", 5, 5, 450, 20);
   slot(Control::PathField) = newReadOnlyEntry(5, 25, 450, 25);
-  slot(Control::Browse) = newButton("..", 455, 25, 40, 25);
-  slot(Control::ListLabel) = newLabel("List of functions:", 5, 55, 450, 20);
+  slot(Control::Browse) = newButtonControl(fixed, window, "..", 455, 25, 40, 25);
+  slot(Control::ListLabel) = newLabelControl(fixed, "List of functions:", 5, 55, 450, 20);
 
-  state->list = FunctionList::create(GTK_FIXED(state->fixed), 5, 75, 490, 250, "Function", 180);
+  state->list = FunctionList::create(GTK_FIXED(fixed), 5, 75, 490, 250, "Function", 180);
   state->list->addColumn(1, "Parameter(s)", 190);
   state->list->addColumn(2, "Return-Type", 105);
   slot(Control::List) = state->list->widget();
   gtk_widget_show(slot(Control::List));
 
-  slot(Control::Export) = newButton("Export", 5, 330, 80, 25);
-  slot(Control::Infos) = newButton("Infos", 90, 330, 80, 25);
-  slot(Control::Parameters) = newButton("Parameter(s)", 210, 330, 140, 25);
-  slot(Control::ReturnType) = newButton("Return-Type", 355, 330, 140, 25);
+  slot(Control::Export) = newButtonControl(fixed, window, "Export", 5, 330, 80, 25);
+  slot(Control::Infos) = newButtonControl(fixed, window, "Infos", 90, 330, 80, 25);
+  slot(Control::Parameters) = newButtonControl(fixed, window, "Parameter(s)", 210, 330, 140, 25);
+  slot(Control::ReturnType) = newButtonControl(fixed, window, "Return-Type", 355, 330, 140, 25);
 }
 
 void dispatch(const void* control) {

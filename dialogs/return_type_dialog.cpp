@@ -4,6 +4,7 @@
 
 #include "app/boxes.hpp"
 #include "app/control_font.hpp"
+#include "app/controls.hpp"
 #include "app/event_wait.hpp"
 #include "app/main_window.hpp"
 #include "dialogs/return_type_dialog_seam.hpp"
@@ -32,22 +33,6 @@ struct Dialog {
 
 // --- Controls ------------------------------------------------------------------
 
-void place(const Dialog& dialog, GtkWidget* widget, int x, int y, int width, int height) {
-  gtk_widget_set_size_request(widget, width, height);
-  gtk_fixed_put(GTK_FIXED(dialog.fixed), widget, x, y);
-  gtk_widget_show_all(widget);
-}
-
-void newLabel(const Dialog& dialog, const char* text, int x, int y, int width, int height) {
-  GtkWidget* box = gtk_event_box_new();
-  gtk_event_box_set_visible_window(GTK_EVENT_BOX(box), FALSE);
-  GtkWidget* label = gtk_label_new(text);
-  gtk_misc_set_alignment(GTK_MISC(label), 0.0, 0.5);
-  applyControlFont(label);
-  gtk_container_add(GTK_CONTAINER(box), label);
-  place(dialog, box, x, y, width, height);
-}
-
 void onComboChanged(GtkComboBox* combo, gpointer window) {
   EventWait::postControl(GTK_WIDGET(window), GTK_WIDGET(combo));
 }
@@ -64,22 +49,13 @@ void newDropDown(Dialog& dialog, int x, int y, int width) {
   gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(dialog.combo), text, TRUE);
   gtk_cell_layout_add_attribute(GTK_CELL_LAYOUT(dialog.combo), text, "text", 0);
   g_signal_connect(dialog.combo, "changed", G_CALLBACK(onComboChanged), dialog.window);
-  place(dialog, dialog.combo, x, y, width, -1);  // the box's natural height
+  placeControl(dialog.fixed, dialog.combo, x, y, width, -1);  // the box's natural height
 }
 
 void appendItem(const Dialog& dialog, const char* text) {
   GtkTreeIter iter;
   gtk_list_store_append(dialog.items, &iter);
   gtk_list_store_set(dialog.items, &iter, 0, text, -1);
-}
-
-GtkWidget* newButton(const Dialog& dialog, const char* text, int x, int y, int width,
-                     int height) {
-  GtkWidget* button = gtk_button_new_with_label(text);
-  applyControlFont(button);
-  EventWait::connectButton(dialog.window, button);
-  place(dialog, button, x, y, width, height);
-  return button;
 }
 
 // --- Opening -------------------------------------------------------------------
@@ -126,12 +102,12 @@ void placeOver(GtkWidget* window, GtkWidget* parent) {
 }
 
 void createControls(Dialog& dialog) {
-  newLabel(dialog, "Select the return-type:", 5, 5, 290, 25);
+  newLabelControl(dialog.fixed, "Select the return-type:", 5, 5, 290, 25);
   newDropDown(dialog, 5, 30, 290);
   for (const char* type : kReturnTypes) appendItem(dialog, type);
   gtk_combo_box_set_active(GTK_COMBO_BOX(dialog.combo), 0);
-  dialog.ok = newButton(dialog, "Ok", 5, 80, 80, 25);
-  dialog.cancel = newButton(dialog, "Cancel", 90, 80, 80, 25);
+  dialog.ok = newButtonControl(dialog.fixed, dialog.window, "Ok", 5, 80, 80, 25);
+  dialog.cancel = newButtonControl(dialog.fixed, dialog.window, "Cancel", 90, 80, 80, 25);
 }
 
 // --- The loop --------------------------------------------------------------------
