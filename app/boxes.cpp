@@ -106,10 +106,10 @@ std::optional<std::string> inputBox(const std::string& title, const std::string&
 
 void addFileFilters(GtkFileChooser* chooser, const std::string& filterText, int activeIndex) {
   int index = 0;
-  for (const auto& spec : parseFilterText(filterText)) {
+  for (const auto& wanted : parseFilterText(filterText)) {
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, spec.name.c_str());
-    for (const auto& pattern : spec.patterns) gtk_file_filter_add_pattern(filter, pattern.c_str());
+    gtk_file_filter_set_name(filter, wanted.name.c_str());
+    for (const auto& pattern : wanted.patterns) gtk_file_filter_add_pattern(filter, pattern.c_str());
     gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
     if (index++ == activeIndex) gtk_file_chooser_set_filter(chooser, filter);
   }
