@@ -65,6 +65,13 @@ def median(samples):
     return statistics.median(samples) if samples else float("nan")
 
 
+def ratio_of(values, yardsticks):
+    """The median of the per-round ratios: each round's figure against the
+    yardstick measured right beside it, which keeps the load that other
+    work puts on the machine now and then out of the ratio."""
+    return median([v / y for v, y in zip(values, yardsticks)])
+
+
 # --- What the machine has ---------------------------------------------------
 
 def is_elf(path):
@@ -193,12 +200,12 @@ class Bench:
             lambda: run_keyed([self.tool, "readelf", lib])["readelf_ms"], tolvane,
             lambda: run_keyed([self.tool, "import-batched", lib])["import_ms"],
             lambda: run_keyed([self.tool, "import-parts", lib]))
-        ratio = median(imported) / median(readelf)
+        ratio = ratio_of(imported, readelf)
         met = None if target is None else ratio <= target
         self.add(f"import {label} ({int(runs[0]['rows'])} rows)", median(imported), "ms",
                  "readelf -s -W alone", median(readelf), ratio,
                  None if target is None else f"<= {target:.2f}x", met)
-        ratio = median(batched) / median(readelf)
+        ratio = ratio_of(batched, readelf)
         self.add(f"  same, rows into a RowBatch while readelf writes", median(batched), "ms",
                  "readelf -s -W alone", median(readelf), ratio,
                  None if target is None else f"<= {target:.2f}x",
@@ -222,11 +229,11 @@ class Bench:
         bare, titled, tolvane = self.rotate(lambda: drawn([self.bare]),
                                             lambda: drawn([self.bare, "--titled-column"]),
                                             lambda: drawn([self.tolvane]))
-        ratio = median(tolvane) / median(bare)
+        ratio = ratio_of(tolvane, bare)
         self.add("start-up, exec to drawn", median(tolvane), "ms",
                  "bare window, empty tree view", median(bare), ratio, "<= 1.15x",
                  ratio <= TARGETS["startup"])
-        ratio2 = median(tolvane) / median(titled)
+        ratio2 = ratio_of(tolvane, titled)
         self.add("start-up, exec to drawn", median(tolvane), "ms",
                  "the same with one titled column", median(titled), ratio2, "(for reference)",
                  None)
@@ -361,7 +368,8 @@ def main():
         "",
         f"Written by `make bench` on {when}; medians of {args.rounds} rounds, each figure "
         "measured side by side with its yardstick in the same run (the order rotated every "
-        "round).",
+        "round). A ratio against a measured yardstick is the median of the rounds' own "
+        "ratios; a ratio against a target is the median over the target.",
         "",
         f"- cores available to the run: {facts['cores_run']} (the machine has "
         f"{facts['cores_machine']}); CPU: {facts['cpu']}",
