@@ -34,7 +34,10 @@ struct LineParts {
 void appendText(std::string& out, std::string_view text) {
   std::size_t start = out.size();
   out += text;
-  if (text.find_first_of("\r\n") == std::string_view::npos) return;
+  // Two memchr passes: find_first_of would test every character against
+  // both line ends one at a time.
+  if (text.find('\r') == std::string_view::npos && text.find('\n') == std::string_view::npos)
+    return;
   for (std::size_t i = start; i < out.size(); ++i)
     if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
 }
@@ -130,9 +133,24 @@ bool plainAscii(std::uint64_t word) {
   return (word & kHighBits) == 0 && !hasZero;
 }
 
+// Whether every byte of `text` lies in U+0001..U+007F, so that the file's
+// bytes are the text's own.
+bool allPlainAscii(const std::string& text) {
+  const char* in = text.data();
+  std::size_t pos = 0;
+  for (std::uint64_t word; pos + sizeof word <= text.size(); pos += sizeof word) {
+    std::memcpy(&word, in + pos, sizeof word);
+    if (!plainAscii(word)) return false;
+  }
+  for (; pos < text.size(); ++pos)
+    if (in[pos] == '\0' || static_cast<unsigned char>(in[pos]) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string HeaderBuilder::encode(const std::string& text) {
+  if (allPlainAscii(text)) return text;
   // Never longer than the text: written in place, then cut to length.
   std::string bytes(text.size(), '\0');
   char* out = bytes.data();

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace {
 
@@ -29,14 +29,15 @@ void SymbolImporter::importFromPathField() {
   FunctionList& list = MainWindow::functionList();
   list.clear();
 
-  // Rows are gathered while readelf writes and go into the list only once
+  // Rows are made ready while readelf writes, which hides the toolkit's
+  // per-row work behind readelf's own time, and go into the list only once
   // its output has ended, so the list never shows part of a listing.
-  std::vector<std::string> rows;
+  FunctionList::RowBatch batch;
+  std::string text;
   ReadelfLister::Outcome outcome =
-      ReadelfLister::listFunctions(path, [&rows](std::string_view name) {
-        std::string& row = rows.emplace_back();
-        row.reserve(name.size() + 6);
-        row.append(name).append("\n\nLong");
+      ReadelfLister::listFunctions(path, [&batch, &text](std::string_view name) {
+        text.assign(name).append("\n\nLong");
+        batch.add(text);
       });
   if (!outcome.started) {
     messageBox("Error", "readelf could not be started. Please install GNU binutils.");
@@ -48,5 +49,5 @@ void SymbolImporter::importFromPathField() {
     messageBox("Error", kListingCutShort);
     return;
   }
-  list.appendRows(rows);
+  list.appendRows(std::move(batch));
 }
