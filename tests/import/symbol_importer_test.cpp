@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 // Rows print as their cells in failure messages.
 void PrintTo(const FunctionRow& row, std::ostream* out) {
@@ -48,15 +49,6 @@ std::vector<FunctionRow> rowsOf(const std::vector<std::string>& names) {
   return rows;
 }
 
-// Collects the label texts of a window.
-void labelTexts(GtkWidget* widget, std::vector<std::string>* texts) {
-  if (GTK_IS_LABEL(widget)) texts->push_back(gtk_label_get_text(GTK_LABEL(widget)));
-  if (!GTK_IS_CONTAINER(widget)) return;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-  for (GList* it = children; it; it = it->next) labelTexts(GTK_WIDGET(it->data), texts);
-  g_list_free(children);
-}
-
 class SymbolImporterTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -66,36 +58,22 @@ class SymbolImporterTest : public testing::Test {
     ASSERT_TRUE(mkdtemp(pattern));
     dir_ = pattern;
     path_ = std::getenv("PATH");
-    // Every "Error" box is answered with OK and its text kept, so that a box
-    // nobody expected fails the test instead of hanging it.
-    boxWatch_ = g_timeout_add(20, answerBoxes, this);
+    errorBoxes_.emplace("Error");
   }
   void TearDown() override {
-    g_source_remove(boxWatch_);
+    errorBoxes_.reset();
     setenv("PATH", path_.c_str(), 1);
     fs::remove_all(dir_);
     MainWindow::destroy();
   }
 
-  static gboolean answerBoxes(gpointer self) {
-    if (GtkWidget* box = gui::findToplevel("Error")) {
-      std::vector<std::string> texts;
-      labelTexts(box, &texts);
-      auto* test = static_cast<SymbolImporterTest*>(self);
-      for (const auto& text : texts)
-        if (text != "OK") test->boxes_.push_back(text);
-      gtk_button_clicked(GTK_BUTTON(gui::findButton(box, "OK")));
-    }
-    return G_SOURCE_CONTINUE;
-  }
-
   // Chooses `path` as the browse button does and imports it; returns the
   // texts of the boxes it showed.
   std::vector<std::string> import(const std::string& path) {
-    boxes_.clear();
+    errorBoxes_->take();
     MainWindow::setPathField(path);
     SymbolImporter::importFromPathField();
-    return boxes_;
+    return errorBoxes_->take();
   }
 
   std::vector<FunctionRow> rows() const { return MainWindow::functionList().rows(); }
@@ -113,8 +91,7 @@ class SymbolImporterTest : public testing::Test {
 
   fs::path dir_;
   std::string path_;
-  guint boxWatch_ = 0;
-  std::vector<std::string> boxes_;
+  std::optional<gui::BoxAnswerer> errorBoxes_;
 };
 
 // Polls until this process has no child left, running or defunct, without

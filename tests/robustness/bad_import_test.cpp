@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 void PrintTo(const FunctionRow& row, std::ostream* out) {
@@ -28,14 +29,6 @@ const std::vector<std::string> kNoBox;
 const std::vector<std::string> kNotFound = {"SO-File not found."};
 const std::vector<std::string> kCutShort = {
     "readelf was stopped before it finished the listing. No functions were imported."};
-
-void labelTexts(GtkWidget* widget, std::vector<std::string>* texts) {
-  if (GTK_IS_LABEL(widget)) texts->push_back(gtk_label_get_text(GTK_LABEL(widget)));
-  if (!GTK_IS_CONTAINER(widget)) return;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-  for (GList* it = children; it; it = it->next) labelTexts(GTK_WIDGET(it->data), texts);
-  g_list_free(children);
-}
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -62,35 +55,24 @@ class BadImportTest : public testing::Test {
     ASSERT_TRUE(mkdtemp(pattern));
     dir_ = pattern;
     path_ = std::getenv("PATH");
-    boxWatch_ = g_timeout_add(20, answerBoxes, this);
+    errorBoxes_.emplace("Error");
     // What the fixture library gives from its usual path.
     ASSERT_EQ(import(TOLVANE_IMPORT_FIXTURE), kNoBox);
     fixtureRows_ = rows();
     ASSERT_GT(fixtureRows_.size(), 20u);
   }
   void TearDown() override {
-    g_source_remove(boxWatch_);
+    errorBoxes_.reset();
     setenv("PATH", path_.c_str(), 1);
     fs::remove_all(dir_);
     MainWindow::destroy();
   }
 
-  static gboolean answerBoxes(gpointer self) {
-    if (GtkWidget* box = gui::findToplevel("Error")) {
-      std::vector<std::string> texts;
-      labelTexts(box, &texts);
-      for (const auto& text : texts)
-        if (text != "OK") static_cast<BadImportTest*>(self)->boxes_.push_back(text);
-      gtk_button_clicked(GTK_BUTTON(gui::findButton(box, "OK")));
-    }
-    return G_SOURCE_CONTINUE;
-  }
-
   std::vector<std::string> import(const std::string& path) {
-    boxes_.clear();
+    errorBoxes_->take();
     MainWindow::setPathField(path);
     SymbolImporter::importFromPathField();
-    return boxes_;
+    return errorBoxes_->take();
   }
 
   std::vector<FunctionRow> rows() const { return MainWindow::functionList().rows(); }
@@ -106,8 +88,7 @@ class BadImportTest : public testing::Test {
 
   fs::path dir_;
   std::string path_;
-  guint boxWatch_ = 0;
-  std::vector<std::string> boxes_;
+  std::optional<gui::BoxAnswerer> errorBoxes_;
   std::vector<FunctionRow> fixtureRows_;
 };
 

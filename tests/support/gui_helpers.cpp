@@ -9,6 +9,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <utility>
 
 namespace gui {
 
@@ -174,6 +175,42 @@ void click(GdkWindow* window, int x, int y, int button) {
 void pressKey(GtkWidget* window, guint keyval) {
   gdk_test_simulate_key(window->window, -1, -1, keyval, GdkModifierType(0), GDK_KEY_PRESS);
   gdk_test_simulate_key(window->window, -1, -1, keyval, GdkModifierType(0), GDK_KEY_RELEASE);
+}
+
+namespace {
+
+void collectLabelTexts(GtkWidget* widget, std::vector<std::string>* texts) {
+  if (GTK_IS_LABEL(widget)) texts->push_back(gtk_label_get_text(GTK_LABEL(widget)));
+  if (!GTK_IS_CONTAINER(widget)) return;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* it = children; it; it = it->next) collectLabelTexts(GTK_WIDGET(it->data), texts);
+  g_list_free(children);
+}
+
+}  // namespace
+
+std::vector<std::string> labelTexts(GtkWidget* root) {
+  std::vector<std::string> texts;
+  collectLabelTexts(root, &texts);
+  return texts;
+}
+
+BoxAnswerer::BoxAnswerer(std::string title) : title_(std::move(title)) {
+  source_ = g_timeout_add(20, answer, this);
+}
+
+BoxAnswerer::~BoxAnswerer() { g_source_remove(source_); }
+
+std::vector<std::string> BoxAnswerer::take() { return std::exchange(texts_, {}); }
+
+gboolean BoxAnswerer::answer(gpointer self) {
+  auto* answerer = static_cast<BoxAnswerer*>(self);
+  if (GtkWidget* box = findToplevel(answerer->title_)) {
+    for (auto& text : labelTexts(box))
+      if (text != "OK") answerer->texts_.push_back(std::move(text));
+    gtk_button_clicked(GTK_BUTTON(findButton(box, "OK")));
+  }
+  return G_SOURCE_CONTINUE;
 }
 
 void requestClose(GtkWidget* window) {

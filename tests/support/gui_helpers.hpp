@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace gui {
 
@@ -41,6 +42,29 @@ void click(GdkWindow* window, int x, int y, int button = 1);
 
 // A key press and release on the toplevel `window` (keyval like GDK_Escape).
 void pressKey(GtkWidget* window, guint keyval);
+
+// The texts of every label inside `root`, in widget order.
+std::vector<std::string> labelTexts(GtkWidget* root);
+
+// While it lives, answers every box titled `title` with OK from the main
+// loop and keeps the texts the box showed (without the OK button's label),
+// so that a box nobody expected fails a test instead of hanging it.
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(std::string title);
+  ~BoxAnswerer();
+  BoxAnswerer(const BoxAnswerer&) = delete;
+  BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+
+  // The texts of the boxes answered since the last call.
+  std::vector<std::string> take();
+
+ private:
+  static gboolean answer(gpointer self);
+  std::string title_;
+  std::vector<std::string> texts_;
+  guint source_ = 0;
+};
 
 // Asks the window manager to close `window`, as its close button does
 // (a _NET_CLOSE_WINDOW request, which arrives as WM_DELETE_WINDOW).
