@@ -7,6 +7,7 @@
 #include "export/header_builder.hpp"
 #include "export/header_exporter.hpp"
 #include "support/gui_helpers.hpp"
+#include "support/files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,16 +38,8 @@ constexpr int kPbInclude = 1;
 
 const std::string kDemoPath = "/usr/lib/libdemo.so.1";
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
 // --- Answering the save dialog ----------------------------------------------
 

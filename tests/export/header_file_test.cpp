@@ -1,6 +1,7 @@
 // Writing the header file: created or replaced in place, and every way it
 // can fail (before the open and after it) ends in false.
 #include "export/header_file.hpp"
+#include "support/files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +27,8 @@ namespace {
 const std::string kSmall = "\r\nDefine.l hLib_x\r\n";  // stays in the stream's buffer
 const std::string kLarge(64 * 1024, 'P');                // goes past it
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
 class HeaderFileTest : public testing::Test {
  protected:

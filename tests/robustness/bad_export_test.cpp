@@ -4,6 +4,7 @@
 #include "export/extension_rule.hpp"
 #include "export/header_builder.hpp"
 #include "export/header_file.hpp"
+#include "support/files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
 const std::string kHeader = HeaderBuilder::encode(
     HeaderBuilder::build("/usr/lib/libdemo.so.1", {{true, "demo_open", "name.s", "Long"}}));

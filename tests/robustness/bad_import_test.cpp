@@ -7,6 +7,7 @@
 
 #include "import/child_state.hpp"
 #include "support/gui_helpers.hpp"
+#include "support/files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +31,8 @@ const std::vector<std::string> kNotFound = {"SO-File not found."};
 const std::vector<std::string> kCutShort = {
     "readelf was stopped before it finished the listing. No functions were imported."};
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
 // The name of a process, as /proc gives it.
 std::string commandOf(int pid) {

@@ -2,6 +2,7 @@
 // which they once found a fault: each must pass in the normal test run.
 #include "fuzz/header_check.hpp"
 #include "fuzz/listing_check.hpp"
+#include "support/files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using testfiles::readFile;
 
 // The files of `folders` (that end in `suffix`, when given), sorted.
 std::vector<fs::path> filesIn(std::initializer_list<fs::path> folders,
