@@ -6,8 +6,8 @@
 #include "app/main_window.hpp"
 #include "export/header_builder.hpp"
 #include "export/header_exporter.hpp"
-#include "support/gui_helpers.hpp"
 #include "support/files.hpp"
+#include "support/gui_helpers.hpp"
 
 #include <gtest/gtest.h>
 

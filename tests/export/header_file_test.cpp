@@ -1,6 +1,7 @@
 // Writing the header file: created or replaced in place, and every way it
 // can fail (before the open and after it) ends in false.
 #include "export/header_file.hpp"
+
 #include "support/files.hpp"
 
 #include <gtest/gtest.h>

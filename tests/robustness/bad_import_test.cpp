@@ -6,8 +6,8 @@
 #include "import/symbol_importer.hpp"
 
 #include "import/child_state.hpp"
-#include "support/gui_helpers.hpp"
 #include "support/files.hpp"
+#include "support/gui_helpers.hpp"
 
 #include <gtest/gtest.h>
 
