@@ -1,15 +1,7 @@
 #include "app/control_font.hpp"
 
-#include <pango/pangocairo.h>
-
 namespace {
 PangoFontDescription* font = nullptr;
-}
-
-void startFontLoading() {
-  // The toolkit draws with this thread's default font map; creating it
-  // starts the font configuration loading in the background.
-  pango_cairo_font_map_get_default();
 }
 
 void makeControlFont() {

@@ -4,11 +4,6 @@
 
 #include <gtk/gtk.h>
 
-// Gets the font machinery going before the toolkit starts: the font library
-// reads its configuration on a thread of its own meanwhile, instead of when
-// the first control measures its text. Call once, before gtk_init.
-void startFontLoading();
-
 // Makes the control font and keeps it until releaseControlFont().
 void makeControlFont();
 void releaseControlFont();

@@ -143,7 +143,6 @@ bool create() {
 }
 
 int run(int argc, char** argv) {
-  startFontLoading();
   gtk_init(&argc, &argv);
   if (!create()) return 0;
   while (runPass()) {
