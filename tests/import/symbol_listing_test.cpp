@@ -2,6 +2,8 @@
 // records and fields, deciding on records, and decoding in the locale.
 #include "import/symbol_listing.hpp"
 
+#include "fuzz/listing_check.hpp"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -260,48 +262,6 @@ TEST_F(SymbolListingTest, PiecesGiveTheSameNamesAsTheWhole) {
   EXPECT_EQ(names, whole);
 }
 
-// The two stages as the import's contract states them, one after the other
-// on whole texts: every non-empty trimmed line after the first two, each
-// followed by CR LF, then a walk over that text. For well-formed UTF-8.
-Names twoStageNames(const std::string& output) {
-  std::string recordText;
-  int nonEmpty = 0;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    auto first = line.find_first_not_of(' ');
-    if (first == std::string::npos) continue;
-    line = line.substr(first, line.find_last_not_of(' ') - first + 1);
-    if (++nonEmpty <= 2) continue;
-    recordText += line + "\r\n";
-  }
-  Names names;
-  std::size_t field = 0;
-  bool separator = false, inGroup = false;
-  std::string type, ndx, name;
-  for (char c : recordText) {
-    if (c == '\r') {
-      if (auto listed = SymbolListing::decideRecord(type, ndx, name)) names.emplace_back(*listed);
-      field = 0;
-      separator = inGroup = false;
-      type.clear(), ndx.clear(), name.clear();
-    } else if (c == '\n') {
-    } else if (inGroup) {
-      inGroup = c != ']';
-    } else if (c == ' ' || c == '\t') {
-      if (!separator) ++field;
-      separator = true;
-    } else if (c == '[' && separator && field == 6) {
-      separator = false, field = 5, inGroup = true;
-    } else {
-      separator = false;
-      if (field == 3) type += c;
-      if (field == 6) ndx += c;
-      if (field == 7) name += c;
-    }
-  }
-  return names;
-}
-
 TEST_F(SymbolListingTest, StreamingMatchesTheTwoStagesOnRandomListings) {
   // Pieces of readelf lines and the characters that steer the stages, put
   // together at random and fed in random pieces.
@@ -317,15 +277,9 @@ TEST_F(SymbolListingTest, StreamingMatchesTheTwoStagesOnRandomListings) {
     for (int i = 0; i < count; ++i)
       output += atoms[std::uniform_int_distribution<std::size_t>(0, atoms.size() - 1)(random)];
 
-    Names names;
-    SymbolListing::Parser parser([&](std::string_view name) { names.emplace_back(name); });
-    for (std::size_t at = 0; at < output.size();) {
-      std::size_t piece = std::uniform_int_distribution<std::size_t>(1, 16)(random);
-      parser.feed(std::string_view(output).substr(at, piece));
-      at += piece;
-    }
-    parser.finish();
-    ASSERT_EQ(names, twoStageNames(output)) << testing::PrintToString(output);
+    // The fuzz target's check: the streaming parser, fed whole and in
+    // pieces, against the two stages run one after the other.
+    ASSERT_EQ(FuzzCheck::checkListing(output), "") << testing::PrintToString(output);
   }
 }
 
