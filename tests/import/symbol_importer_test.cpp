@@ -1,12 +1,8 @@
 // The import in the real main window: a library built by the test build,
 // listed by the real readelf into the real list; the file test; fake
 // readelf programs on PATH; and what 100 imports leave behind.
-#include "app/function_list.hpp"
-#include "app/main_window.hpp"
-#include "import/symbol_importer.hpp"
-
 #include "import/child_state.hpp"
-#include "support/gui_helpers.hpp"
+#include "import/import_window_test.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 
 // Rows print as their cells in failure messages.
 void PrintTo(const FunctionRow& row, std::ostream* out) {
@@ -49,39 +44,9 @@ std::vector<FunctionRow> rowsOf(const std::vector<std::string>& names) {
   return rows;
 }
 
-class SymbolImporterTest : public testing::Test {
+class SymbolImporterTest : public ImportWindowTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(MainWindow::create());
-    gtk_widget_show(MainWindow::window());
-    char pattern[] = "/tmp/tolvane-import.XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    dir_ = pattern;
-    path_ = std::getenv("PATH");
-    errorBoxes_.emplace("Error");
-  }
-  void TearDown() override {
-    errorBoxes_.reset();
-    setenv("PATH", path_.c_str(), 1);
-    fs::remove_all(dir_);
-    MainWindow::destroy();
-  }
-
-  // Chooses `path` as the browse button does and imports it; returns the
-  // texts of the boxes it showed.
-  std::vector<std::string> import(const std::string& path) {
-    errorBoxes_->take();
-    MainWindow::setPathField(path);
-    SymbolImporter::importFromPathField();
-    return errorBoxes_->take();
-  }
-
-  std::vector<FunctionRow> rows() const { return MainWindow::functionList().rows(); }
-
-  // A fake readelf from tests/import/fake-readelf first on PATH.
-  void useFakeReadelf(const std::string& name) {
-    setenv("PATH", (std::string(TOLVANE_FAKE_READELF_DIR) + "/" + name + ":" + path_).c_str(), 1);
-  }
+  SymbolImporterTest() : ImportWindowTest("tolvane-import") {}
 
   fs::path copyOfFixture(const std::string& name) {
     fs::path copy = dir_ / name;
@@ -89,9 +54,6 @@ class SymbolImporterTest : public testing::Test {
     return copy;
   }
 
-  fs::path dir_;
-  std::string path_;
-  std::optional<gui::BoxAnswerer> errorBoxes_;
 };
 
 // Polls until this process has no child left, running or defunct, without

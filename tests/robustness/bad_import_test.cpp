@@ -1,13 +1,9 @@
 // The import on paths a careless or hostile user can pick and on a readelf
 // that dies before its listing is done: every outcome is a whole list, an
 // empty one or the old one, never a part of a listing.
-#include "app/function_list.hpp"
-#include "app/main_window.hpp"
-#include "import/symbol_importer.hpp"
-
 #include "import/child_state.hpp"
+#include "import/import_window_test.hpp"
 #include "support/files.hpp"
-#include "support/gui_helpers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <thread>
 
 void PrintTo(const FunctionRow& row, std::ostream* out) {
@@ -41,49 +36,24 @@ std::string commandOf(int pid) {
   return name;
 }
 
-class BadImportTest : public testing::Test {
+class BadImportTest : public ImportWindowTest {
  protected:
+  BadImportTest() : ImportWindowTest("tolvane-bad-import") {}
+
   void SetUp() override {
-    ASSERT_TRUE(MainWindow::create());
-    gtk_widget_show(MainWindow::window());
-    char pattern[] = "/tmp/tolvane-bad-import.XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    dir_ = pattern;
-    path_ = std::getenv("PATH");
-    errorBoxes_.emplace("Error");
+    ImportWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     // What the fixture library gives from its usual path.
     ASSERT_EQ(import(TOLVANE_IMPORT_FIXTURE), kNoBox);
     fixtureRows_ = rows();
     ASSERT_GT(fixtureRows_.size(), 20u);
   }
-  void TearDown() override {
-    errorBoxes_.reset();
-    setenv("PATH", path_.c_str(), 1);
-    fs::remove_all(dir_);
-    MainWindow::destroy();
-  }
-
-  std::vector<std::string> import(const std::string& path) {
-    errorBoxes_->take();
-    MainWindow::setPathField(path);
-    SymbolImporter::importFromPathField();
-    return errorBoxes_->take();
-  }
-
-  std::vector<FunctionRow> rows() const { return MainWindow::functionList().rows(); }
 
   fs::path copyOfFixture(const fs::path& path) {
     fs::copy_file(TOLVANE_IMPORT_FIXTURE, path);
     return path;
   }
 
-  void useFakeReadelf(const std::string& name) {
-    setenv("PATH", (std::string(TOLVANE_FAKE_READELF_DIR) + "/" + name + ":" + path_).c_str(), 1);
-  }
-
-  fs::path dir_;
-  std::string path_;
-  std::optional<gui::BoxAnswerer> errorBoxes_;
   std::vector<FunctionRow> fixtureRows_;
 };
 
