@@ -314,11 +314,17 @@ TEST(TolvaneBinary, ClosingItsWindowEndsItWithStatusZero) {
     return !window.empty();
   }));
   window = window.substr(0, window.find('\n'));
-  commandOutput("xdotool windowactivate --sync " + window);
-  commandOutput("xdotool key --clearmodifiers alt+F4");
-
+  // Alt+F4 as a person presses it. On a loaded machine a key pressed while
+  // the window manager is still giving the window the focus can be lost,
+  // so the close is asked again until the process has ended.
   int status = -1;
-  ASSERT_TRUE(gui::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 15000));
+  bool ended = false;
+  for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+    commandOutput("xdotool windowactivate --sync " + window);
+    commandOutput("xdotool key --clearmodifiers alt+F4");
+    ended = gui::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 3000);
+  }
+  ASSERT_TRUE(ended);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   g_spawn_close_pid(pid);
