@@ -1,4 +1,4 @@
-// The "Change type" window: the seven return types in a drop-down, "Ok" and
+// The "Change type" window: the nine return types in a drop-down, "Ok" and
 // "Cancel". Runs its own loop on the shared event wait.
 #pragma once
 

@@ -27,8 +27,11 @@ namespace {
 using Control = MainWindow::Control;
 using Clock = std::chrono::steady_clock;
 
-const std::vector<std::string> kItems = {"Long", "Float", "String", "Char",
-                                         "Word", "Byte",  "Quad"};
+const std::vector<std::string> kItems = {"Long", "Float", "String", "Char",   "Word",
+                                         "Byte", "Quad",  "Integer", "Double"};
+
+// From the last item, Double, up to Quad.
+const std::vector<guint> kToQuad = {GDK_End, GDK_Up, GDK_Up};
 
 // --- Driving windows as a user does ----------------------------------------------
 
@@ -184,11 +187,11 @@ void endDialog(const DialogParts& parts, Ending ending) {
   }
 }
 
-// How a test answers the next dialog: a key pressed on the drop-down (0 for
-// none), the choice that shows afterwards, something done in the main
+// How a test answers the next dialog: the keys pressed on the drop-down, in
+// order (none for an untouched choice), the choice that shows afterwards, something done in the main
 // window meanwhile, and the way it ends.
 struct Answer {
-  guint key = 0;
+  std::vector<guint> keys;
   std::string chosen = "Long";
   Ending ending = Ending::Ok;
   std::function<void()> meanwhile;
@@ -214,10 +217,10 @@ void answerNextDialog(Answer answer, Seen* seen) {
                      [=] {
                        seen->items = itemsOf(parts.combo);
                        seen->active = activeText(parts.combo);
-                       if (!answer.key) return;
+                       if (answer.keys.empty()) return;
                        // The user moves the choice with the focus on the drop-down.
                        gtk_widget_grab_focus(GTK_WIDGET(parts.combo));
-                       gui::pressKey(dialog, answer.key);
+                       for (guint key : answer.keys) gui::pressKey(dialog, key);
                      }});
     steps.push_back({"the choice " + answer.chosen,
                      [=] { return activeText(parts.combo) == answer.chosen; },
@@ -270,20 +273,22 @@ class ReturnTypeDialogTest : public testing::Test {
 TEST_F(ReturnTypeDialogTest, AnswersByHowItEnds) {
   struct Case {
     const char* name;
-    guint key;
+    std::vector<guint> keys;
     const char* chosen;
     Ending ending;
     const char* expected;
   } const cases[] = {
-      {"Quad, then Ok", GDK_End, "Quad", Ending::Ok, "Quad"},
-      {"Float, then Cancel", GDK_Down, "Float", Ending::Cancel, ""},
-      {"Float, then the window's close", GDK_Down, "Float", Ending::Close, ""},
-      {"Ok untouched", 0, "Long", Ending::Ok, "Long"},
+      {"Quad, then Ok", kToQuad, "Quad", Ending::Ok, "Quad"},
+      {"Integer, then Ok", {GDK_End, GDK_Up}, "Integer", Ending::Ok, "Integer"},
+      {"Double, the last item, then Ok", {GDK_End}, "Double", Ending::Ok, "Double"},
+      {"Float, then Cancel", {GDK_Down}, "Float", Ending::Cancel, ""},
+      {"Float, then the window's close", {GDK_Down}, "Float", Ending::Close, ""},
+      {"Ok untouched", {}, "Long", Ending::Ok, "Long"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Seen seen;
-    answerNextDialog({c.key, c.chosen, c.ending, nullptr, nullptr}, &seen);
+    answerNextDialog({c.keys, c.chosen, c.ending, nullptr, nullptr}, &seen);
     EXPECT_EQ(ReturnTypeDialog::run(MainWindow::window()), c.expected);
     EXPECT_TRUE(seen.destroyed);
     EXPECT_EQ(seen.items, kItems);
@@ -352,7 +357,7 @@ TEST_F(ReturnTypeDialogTest, CommandWritesAnAnswerIntoTheRowSelectedWhenTheDialo
     ASSERT_TRUE(gui::runPassesUntil([] { return gtk_widget_is_sensitive(button(Control::ReturnType)); }));
 
     Seen seen;
-    answerNextDialog({GDK_End, "Quad", c.ending, c.meanwhile, c.meanwhileDone}, &seen);
+    answerNextDialog({kToQuad, "Quad", c.ending, c.meanwhile, c.meanwhileDone}, &seen);
     pressReturnType(seen);
     EXPECT_EQ(returnTypes(), c.expected);
   }
@@ -360,12 +365,12 @@ TEST_F(ReturnTypeDialogTest, CommandWritesAnAnswerIntoTheRowSelectedWhenTheDialo
 
 TEST_F(ReturnTypeDialogTest, EveryOpeningStartsAtLongWhateverWasChosenBefore) {
   Seen first;
-  answerNextDialog({GDK_End, "Quad", Ending::Ok, nullptr, nullptr}, &first);
+  answerNextDialog({kToQuad, "Quad", Ending::Ok, nullptr, nullptr}, &first);
   pressReturnType(first);
   ASSERT_EQ(MainWindow::functionList().cellText(0, 2), "Quad");
 
   Seen second;
-  answerNextDialog({0, "Long", Ending::Ok, nullptr, nullptr}, &second);
+  answerNextDialog({{}, "Long", Ending::Ok, nullptr, nullptr}, &second);
   pressReturnType(second);
   EXPECT_EQ(second.active, "Long");
   EXPECT_EQ(MainWindow::functionList().cellText(0, 2), "Long")

@@ -5,9 +5,10 @@
 
 namespace {
 
-TEST(ReturnTypes, SevenWordsInTheOrderOfTheDropDown) {
-  const std::vector<std::string> expected = {"Long", "Float", "String", "Char",
-                                             "Word", "Byte",  "Quad"};
+TEST(ReturnTypes, NineWordsInTheOrderOfTheDropDown) {
+  // The seven first, then the two for pointer-sized and double results.
+  const std::vector<std::string> expected = {"Long", "Float", "String",  "Char",  "Word",
+                                             "Byte", "Quad",  "Integer", "Double"};
   EXPECT_EQ(std::vector<std::string>(ReturnTypeDialog::kReturnTypes.begin(),
                                      ReturnTypeDialog::kReturnTypes.end()),
             expected);
