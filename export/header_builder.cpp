@@ -18,8 +18,34 @@ std::string_view typeLetter(const std::string& returnType) {
   return std::string_view(returnType).substr(0, length ? length : 1);
 }
 
+// A name may hold only these; everything else would be read as an
+// operator or a syntax error by the compiler.
+constexpr bool nameByte(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Appends `text` as a name: every character outside A-Z, a-z, 0-9 and "_"
+// written as one "_", whatever its length in UTF-8; a byte that starts no
+// well-formed character counts as one character.
+void appendName(std::string& out, std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size() && nameByte(static_cast<unsigned char>(text[pos]))) ++pos;
+  out += text.substr(0, pos);  // C names take this path to the end
+  while (pos < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[pos]);
+    if (nameByte(c)) {
+      out += static_cast<char>(c);
+      ++pos;
+      continue;
+    }
+    out += '_';
+    std::size_t length = c < 0x80 ? 1 : utf8::decodeAt(text, pos).length;
+    pos += length ? length : 1;
+  }
+}
+
 struct LineParts {
-  static constexpr std::string_view prototype = "Prototype.";
+  static constexpr std::string_view prototype = "PrototypeC.";
   static constexpr std::string_view proto = " proto_";
   static constexpr std::string_view bindingProto = ".proto_";
   static constexpr std::string_view getFunction = " = GetFunction (";
@@ -46,16 +72,18 @@ void appendPrototype(std::string& out, const FunctionRow& row) {
   out += LineParts::prototype;
   appendText(out, typeLetter(row.returnType));
   out += LineParts::proto;
-  appendText(out, row.name);
+  appendName(out, row.name);
   out += '(';
   appendText(out, row.parameters);
   out += ")\r\n";
 }
 
+// The variable and the prototype are names; the quoted name is the one the
+// library exports, so it stays exactly as listed.
 void appendBinding(std::string& out, const FunctionRow& row, const std::string& handle) {
-  appendText(out, row.name);
+  appendName(out, row.name);
   out += LineParts::bindingProto;
-  appendText(out, row.name);
+  appendName(out, row.name);
   out += LineParts::getFunction;
   appendText(out, handle);
   out += LineParts::openQuote;
@@ -66,7 +94,8 @@ void appendBinding(std::string& out, const FunctionRow& row, const std::string& 
 std::string libraryBlock(const std::string& libraryPath, const std::string& handle) {
   std::string block;
   block.reserve(160 + 4 * handle.size() + libraryPath.size());
-  block += "Define.l ";
+  // OpenLibrary's result is pointer-sized: Integer, not Long.
+  block += "Define.i ";
   appendText(block, handle);
   block += "\r\n";
   appendText(block, handle);
@@ -91,7 +120,14 @@ std::string HeaderBuilder::handleVariable(const std::string& libraryPath) {
   std::string_view component = slash == std::string_view::npos ? path : path.substr(slash + 1);
   component = component.substr(0, component.find('"'));
   component = component.substr(0, component.find('.'));
-  return "hLib_" + std::string(component);
+  return identifier("hLib_" + std::string(component));
+}
+
+std::string HeaderBuilder::identifier(std::string_view text) {
+  std::string name;
+  name.reserve(text.size());
+  appendName(name, text);
+  return name;
 }
 
 std::string HeaderBuilder::build(const std::string& libraryPath,
@@ -99,7 +135,8 @@ std::string HeaderBuilder::build(const std::string& libraryPath,
   const std::string handle = handleVariable(libraryPath);
   const std::string block = libraryBlock(libraryPath, handle);
 
-  // The size is known before anything is appended, so the text grows once.
+  // An upper bound of the size is known before anything is appended (a name
+  // is never longer than the text it comes from), so the text grows once.
   std::size_t size = kCrLf.size() + block.size() + kCrLf.size();
   for (const FunctionRow& row : rows) {
     if (!row.ticked) continue;

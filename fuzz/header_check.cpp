@@ -80,6 +80,57 @@ std::string checkLines(const std::string& file, std::size_t ticked) {
   return {};
 }
 
+bool isName(std::string_view text) {
+  for (char c : text)
+    if (!g_ascii_isalnum(c) && c != '_') return false;
+  return true;
+}
+
+// The number of characters in `text`: a well-formed UTF-8 sequence or a
+// byte that starts none counts one.
+std::size_t characters(const std::string& text) {
+  std::size_t count = 0;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    gunichar c = *p == '\0' ? 0 : g_utf8_get_char_validated(p, end - p);
+    p = c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || c == 0
+            ? p + 1
+            : g_utf8_next_char(p);
+    ++count;
+  }
+  return count;
+}
+
+// Each ticked row's prototype line opens with "PrototypeC.", and its
+// binding line (the last lines, in row order) binds a name of letters,
+// digits and "_", one per character of the function name, to the prototype
+// of the same name, through the header's handle.
+std::string checkNames(const std::string& file, const std::vector<FunctionRow>& rows,
+                       std::size_t ticked, const std::string& handle) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < file.size();) {
+    std::size_t end = file.find("\r\n", start);
+    lines.push_back(std::string_view(file).substr(start, end - start));
+    start = end + 2;
+  }
+  std::size_t prototype = 0, binding = lines.size() - ticked;
+  for (const FunctionRow& row : rows) {
+    if (!row.ticked) continue;
+    if (!lines[prototype++].starts_with("PrototypeC.")) return "a prototype line without PrototypeC.";
+    std::string_view line = lines[binding++];
+    std::size_t dot = line.find('.');
+    if (dot == std::string_view::npos) return "a binding line without a prototype";
+    std::string_view name = line.substr(0, dot);
+    if (!isName(name)) return "the bound variable is not a name: " + std::string(name);
+    if (name.size() != characters(row.name))
+      return "the bound variable has not one character per character of the function name";
+    std::string rest = ".proto_" + std::string(name) + " = GetFunction (" + handle + ",\"";
+    if (line.substr(dot, rest.size()) != rest) return "a binding line's prototype or handle differs";
+  }
+  return {};
+}
+
 // The lower-cased extension of the last component, up to a double quote.
 std::u32string extensionOf(const std::string& name) {
   auto slash = name.rfind('/');
@@ -148,13 +199,13 @@ std::string checkHeader(std::string_view bytes) {
   }
 
   std::string handle = HeaderBuilder::handleVariable(path);
-  if (handle.rfind("hLib_", 0) != 0 || handle.find_first_of("/.\"", 5) != std::string::npos)
-    return "handle variable " + handle;
+  if (handle.rfind("hLib_", 0) != 0 || !isName(handle)) return "handle variable " + handle;
 
   std::string text = HeaderBuilder::build(path, rows);
   std::string file = HeaderBuilder::encode(text);
   if (file != expectedBytes(text)) return "the file's bytes are not the text's single bytes";
   if (std::string problem = checkLines(file, ticked); !problem.empty()) return problem;
+  if (std::string problem = checkNames(file, rows, ticked, handle); !problem.empty()) return problem;
   return checkFileName(chosen, filterIndex);
 }
 

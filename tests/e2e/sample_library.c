@@ -16,6 +16,8 @@ long tve_compute_checksum_over_a_buffer_range(const unsigned char* data, long fr
   return sum;
 }
 
+double tve_scale(double value, double factor) { return value * factor; }
+
 // tve_resize in two versions: TVE_1 for old callers, TVE_2 the default.
 int tve_resize_v1(int size) { return size; }
 int tve_resize_v2(int size, int step) { return size + step; }

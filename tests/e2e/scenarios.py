@@ -27,6 +27,7 @@ SAMPLE_ROWS = sorted([
     "tve_close",
     "tve_describe_version_of_this_library",
     "tve_compute_checksum_over_a_buffer_range",
+    "tve_scale",
     "tve_resize",
 ])
 
@@ -43,14 +44,20 @@ PARAMETERS_MESSAGE = "Separate parameters by comma (param1,param2...)"
 # --- Expectations worked out here, from the file formats ---------------------------
 
 
+def basic_name(text):
+    """`text` as a PureBasic name: each character but A-Z, a-z, 0-9, _ as "_"."""
+    return re.sub(r"[^A-Za-z0-9_]", "_", text)
+
+
 def expected_header(library_path, ticked):
     """The bytes of the include file for `ticked` rows (name, parameters, type)."""
     component = library_path.rsplit("/", 1)[-1]
-    handle = "hLib_" + component.split(".", 1)[0]
-    lines = [f"Prototype.{rtype[0]} proto_{name}({params})" for name, params, rtype in ticked]
+    handle = "hLib_" + basic_name(component.split(".", 1)[0])
+    lines = [f"PrototypeC.{rtype[0]} proto_{basic_name(name)}({params})"
+             for name, params, rtype in ticked]
     lines += [
         "",
-        f"Define.l {handle}",
+        f"Define.i {handle}",
         f'{handle} = OpenLibrary (#PB_Any,"{library_path}")',
         f"If Not {handle}",
         '   Debug "Error. Lib wasn\'t found in line "+Str (#PB_Compiler_Line-2)',
@@ -58,7 +65,8 @@ def expected_header(library_path, ticked):
         "Endif",
         "",
     ]
-    lines += [f'{name}.proto_{name} = GetFunction ({handle},"{name}")' for name, _, _ in ticked]
+    lines += [f'{basic_name(name)}.proto_{basic_name(name)} = GetFunction ({handle},"{name}")'
+              for name, _, _ in ticked]
     text = "".join(line + "\r\n" for line in lines)
     return bytes(ord(c) for c in text if 0 < ord(c) <= 0xFF)  # ISO-8859-1, the rest left out
 
@@ -140,8 +148,13 @@ def stable_screenshot(path, window):
 
 
 def typical_run(scenario):
-    """The typical run: import, tick two rows, edit both, export, read the file."""
-    library = scenario.data["sample"]
+    """The typical run: import, tick rows, edit them, export, read the file.
+
+    The library is loaded from a file whose stem is no PureBasic name as it
+    stands, and two rows get the pointer-sized and the double result types.
+    """
+    library = os.path.join(scenario.scratch, "libtv-sample++2.0.so.1")
+    shutil.copyfile(scenario.data["sample"], library)
     tolvane = scenario.start()
     tolvane.wait_buttons(ENABLED_AT_START, "after start")
 
@@ -154,8 +167,10 @@ def typical_run(scenario):
 
     opener = tolvane.index_of("tve_open")
     describer = tolvane.index_of("tve_describe_version_of_this_library")
-    tolvane.click_tick(opener)
-    tolvane.click_tick(describer)
+    summer = tolvane.index_of("tve_compute_checksum_over_a_buffer_range")
+    scaler = tolvane.index_of("tve_scale")
+    for row in (opener, describer, summer, scaler):
+        tolvane.click_tick(row)
 
     _, box, _ = tolvane.edit_parameters(opener)
     expect(tolvane.box_text(box) == PARAMETERS_MESSAGE,
@@ -166,6 +181,8 @@ def typical_run(scenario):
     tolvane.wait_cell(opener, 1, "name.s,flags.l")
 
     tolvane.set_return_type(describer, "String")
+    tolvane.set_return_type(summer, "Integer")
+    tolvane.set_return_type(scaler, "Double")
     edited = tolvane.rows()
 
     tolvane.export("mylib")  # "PB-File" is the active filter
@@ -176,8 +193,13 @@ def typical_run(scenario):
     with open(os.path.join(scenario.workdir, "mylib.pb"), "rb") as header:
         written = header.read()
     ticked = sorted([(opener, "tve_open", "name.s,flags.l", "Long"),
-                     (describer, "tve_describe_version_of_this_library", "", "String")])
+                     (describer, "tve_describe_version_of_this_library", "", "String"),
+                     (summer, "tve_compute_checksum_over_a_buffer_range", "", "Integer"),
+                     (scaler, "tve_scale", "", "Double")])
     expected = expected_header(library, [row[1:] for row in ticked])
+    for line in (b"Define.i hLib_libtv_sample__2\r\n", b"PrototypeC.I proto_tve_compute_",
+                 b"PrototypeC.D proto_tve_scale()\r\n"):
+        expect(line in written, f"mylib.pb lacks {line!r}:\n{written!r}")
     expect(written == expected,
            f"mylib.pb differs from the expected header:\n{written!r}\nexpected:\n{expected!r}")
     expect(tolvane.rows() == edited, f"the export changed the list: {tolvane.rows()}")

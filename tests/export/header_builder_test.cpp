@@ -1,5 +1,6 @@
 // The header text and its bytes: the worked example byte for byte, the
-// library stem, the line forms per row, and the single-byte encoding.
+// library stem, the names made from stems and function names, the line
+// forms per row, and the single-byte encoding.
 #include "export/header_builder.hpp"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace {
 const std::string kDemoPath = "/usr/lib/libdemo.so.1";
 
 const std::string kDemoLibraryBlock =
-    "Define.l hLib_libdemo\r\n"
+    "Define.i hLib_libdemo\r\n"
     "hLib_libdemo = OpenLibrary (#PB_Any,\"/usr/lib/libdemo.so.1\")\r\n"
     "If Not hLib_libdemo\r\n"
     "   Debug \"Error. Lib wasn't found in line \"+Str (#PB_Compiler_Line-2)\r\n"
@@ -27,8 +28,8 @@ std::vector<FunctionRow> demoRows() {
 
 TEST(HeaderBuilderTest, WorkedExampleByteForByte) {
   const std::string expected =
-      "Prototype.L proto_demo_open(name.s,flags.l)\r\n"
-      "Prototype.S proto_demo_version()\r\n"
+      "PrototypeC.L proto_demo_open(name.s,flags.l)\r\n"
+      "PrototypeC.S proto_demo_version()\r\n"
       "\r\n" +
       kDemoLibraryBlock +
       "\r\n"
@@ -38,10 +39,10 @@ TEST(HeaderBuilderTest, WorkedExampleByteForByte) {
   std::string text = HeaderBuilder::build(kDemoPath, demoRows());
   EXPECT_EQ(text, expected);
   std::string bytes = HeaderBuilder::encode(text);
-  ASSERT_EQ(bytes.size(), 420u);
+  ASSERT_EQ(bytes.size(), 422u);
   EXPECT_EQ(bytes, expected);
   EXPECT_EQ(bytes.substr(0, 4), "\x50\x72\x6F\x74");
-  EXPECT_EQ(bytes.substr(418), "\x0D\x0A");
+  EXPECT_EQ(bytes.substr(420), "\x0D\x0A");
 }
 
 TEST(HeaderBuilderTest, NoTickedRowGivesTheLibraryBlockBetweenEmptyLines) {
@@ -61,21 +62,25 @@ TEST(HeaderBuilderTest, LibraryStemAndPathInTheBlock) {
   } const cases[] = {
       {"/usr/lib/libz.so", "hLib_libz"},
       {"/lib/plain", "hLib_plain"},
-      {"/usr/lib/libgtk-x11-2.0.so.0", "hLib_libgtk-x11-2"},
+      {"/usr/lib/libgtk-x11-2.0.so.0", "hLib_libgtk_x11_2"},
+      {"/usr/lib/libstdc++.so.6", "hLib_libstdc__"},
+      {"/lib64/ld-linux-x86-64.so.2", "hLib_ld_linux_x86_64"},
       {"/opt/x/.hidden.so", "hLib_"},
       {"/usr/lib/", "hLib_"},
       {"\"/usr/lib/libz.so", "hLib_libz"},      // a leading quote is skipped
       {"/usr/lib/li\"bz.so", "hLib_li"},        // the component ends at a quote
+      {"/usr/lib/a\"b-c.so", "hLib_a"},
       {"/usr/lib/\"libz.so", "hLib_"},
       {"/opt/a\"b/libq.so.2", "hLib_libq"},     // quotes in other components do not count
       {"libz.so.1", "hLib_libz"},                // no "/" at all
       {"", "hLib_"},
-      {"/opt/caf\xC3\xA9 lib/l\xC3\xA9 x.so", "hLib_l\xC3\xA9 x"},  // characters kept as they are
+      {"/opt/caf\xC3\xA9 lib/l\xC3\xA9 x.so", "hLib_l__x"},  // one "_" per character
+      {"/opt/l\xE9x.so", "hLib_l_x"},           // a file name in a single-byte encoding
   };
   for (const auto& c : cases) {
     EXPECT_EQ(HeaderBuilder::handleVariable(c.path), c.handle) << "path: " << c.path;
     std::string handle = c.handle;
-    std::string block = "Define.l " + handle + "\r\n" + handle +
+    std::string block = "Define.i " + handle + "\r\n" + handle +
                         " = OpenLibrary (#PB_Any,\"" + c.path + "\")\r\nIf Not " + handle +
                         "\r\n";
     EXPECT_EQ(HeaderBuilder::build(c.path, {}).substr(2, block.size()), block)
@@ -90,28 +95,80 @@ TEST(HeaderBuilderTest, TickedRowsInOrderWithTheirLines) {
       {true, "alpha", "p.s, q.l", "Float"},
       {false, "skipped_middle", "", "Word"},
       {true, "zeta", "x.b", "Byte"},          // duplicates stay
+      {true, "strlen", "s.p-utf8", "Integer"},
+      {true, "sqrt", "x.d", "Double"},
       {true, "lower", "", "long"},            // the letter is taken unchanged
       {true, "untyped", "", ""},              // no letter at all
       {true, "\"odd(\"", "\")", "\xC3\x89tat"},  // nothing escaped; a letter may be non-ASCII
   };
   const std::string prototypes =
-      "Prototype.Q proto_zeta()\r\n"
-      "Prototype.F proto_alpha(p.s, q.l)\r\n"
-      "Prototype.B proto_zeta(x.b)\r\n"
-      "Prototype.l proto_lower()\r\n"
-      "Prototype. proto_untyped()\r\n"
-      "Prototype.\xC3\x89 proto_\"odd(\"(\"))\r\n";
+      "PrototypeC.Q proto_zeta()\r\n"
+      "PrototypeC.F proto_alpha(p.s, q.l)\r\n"
+      "PrototypeC.B proto_zeta(x.b)\r\n"
+      "PrototypeC.I proto_strlen(s.p-utf8)\r\n"
+      "PrototypeC.D proto_sqrt(x.d)\r\n"
+      "PrototypeC.l proto_lower()\r\n"
+      "PrototypeC. proto_untyped()\r\n"
+      "PrototypeC.\xC3\x89 proto__odd__(\"))\r\n";
   const std::string bindings =
       "zeta.proto_zeta = GetFunction (hLib_libx,\"zeta\")\r\n"
       "alpha.proto_alpha = GetFunction (hLib_libx,\"alpha\")\r\n"
       "zeta.proto_zeta = GetFunction (hLib_libx,\"zeta\")\r\n"
+      "strlen.proto_strlen = GetFunction (hLib_libx,\"strlen\")\r\n"
+      "sqrt.proto_sqrt = GetFunction (hLib_libx,\"sqrt\")\r\n"
       "lower.proto_lower = GetFunction (hLib_libx,\"lower\")\r\n"
       "untyped.proto_untyped = GetFunction (hLib_libx,\"untyped\")\r\n"
-      "\"odd(\".proto_\"odd(\" = GetFunction (hLib_libx,\"\"odd(\"\")\r\n";
+      "_odd__.proto__odd__ = GetFunction (hLib_libx,\"\"odd(\"\")\r\n";
   std::string text = HeaderBuilder::build("/l/libx.so", rows);
   std::string block = HeaderBuilder::build("/l/libx.so", {});
   EXPECT_EQ(text, prototypes + block + bindings);
   EXPECT_EQ(text.find("skipped"), std::string::npos);
+}
+
+// A stem or a function name becomes a name the compiler accepts: one "_"
+// for every character outside A-Z, a-z, 0-9 and "_".
+TEST(HeaderBuilderTest, NamesHoldOnlyLettersDigitsAndUnderscores) {
+  struct Case {
+    std::string text;
+    std::string name;
+  } const cases[] = {
+      {"libgtk-x11-2", "libgtk_x11_2"},
+      {"libstdc++", "libstdc__"},
+      {"foo.cold", "foo_cold"},
+      {"a b\tc", "a_b_c"},
+      {"x\r\ny", "x__y"},
+      {"\"odd(\"", "_odd__"},
+      {"0x1F", "0x1F"},                          // digits, also leading, stay
+      {"Valid_Name_09", "Valid_Name_09"},
+      {"_", "_"},
+      {"", ""},
+      {"caf\xC3\xA9", "caf_"},                 // é, two bytes: one character
+      {"\xE2\x82\xAC" "5", "_5"},             // €, three bytes
+      {"\xF0\x9F\x98\x80", "_"},             // four bytes
+      {"\xC3\xA9\xC3\xA9", "__"},
+      {"caf\xE9", "caf_"},                      // not UTF-8: each byte counts
+      {"\xC3(", "__"},
+      {"\xC3" "a", "_a"},                       // cut short: the next byte is its own
+      {"\x80\xBF", "__"},
+      {std::string("a\0b", 3), "a_b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(HeaderBuilder::identifier(c.text), c.name);
+    // The same rule for the prototype and the bound variable; the quoted
+    // name is the one the library exports and stays exact (but for line
+    // ends, written as blanks).
+    std::string text = HeaderBuilder::build("/l/libx.so", {{true, c.text, "", "Long"}});
+    std::string quoted = c.text;
+    for (char& ch : quoted)
+      if (ch == '\r' || ch == '\n') ch = ' ';
+    const std::string prototype = "PrototypeC.L proto_" + c.name + "()\r\n";
+    const std::string binding = c.name + ".proto_" + c.name + " = GetFunction (hLib_libx,\"" +
+                                quoted + "\")\r\n";
+    EXPECT_EQ(text.substr(0, prototype.size()), prototype);
+    ASSERT_GE(text.size(), binding.size());
+    EXPECT_EQ(text.substr(text.size() - binding.size()), binding);
+  }
 }
 
 TEST(HeaderBuilderTest, EncodingKeepsLatin1AndDropsTheRest) {

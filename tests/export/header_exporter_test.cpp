@@ -430,7 +430,7 @@ TEST_F(HeaderExporterTest, ExportButtonWritesTheHeaderOfTheTickedRows) {
   EXPECT_EQ(entries(), std::vector<std::string>{"mylib.pb"});
   std::string bytes = readFile(dir_ / "mylib.pb");
   EXPECT_EQ(bytes, expectedBytes());
-  EXPECT_EQ(bytes.size(), 420u) << "the worked example";
+  EXPECT_EQ(bytes.size(), 422u) << "the worked example";
 }
 
 TEST_F(HeaderExporterTest, TheFilterOrTheTypedExtensionNamesTheFile) {
