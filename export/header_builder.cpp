@@ -2,6 +2,7 @@
 
 #include "export/utf8.hpp"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -18,30 +19,51 @@ std::string_view typeLetter(const std::string& returnType) {
   return std::string_view(returnType).substr(0, length ? length : 1);
 }
 
-// A name may hold only these; everything else would be read as an
-// operator or a syntax error by the compiler.
-constexpr bool nameByte(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
+// A name may hold only letters A-Z and a-z, digits and "_"; any other byte
+// would be read as an operator or a syntax error by the compiler. A table,
+// since every name of every ticked row is looked at byte by byte.
+constexpr std::array<bool, 256> kNameByte = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    table[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_';
+  return table;
+}();
+
+bool nameByte(char c) { return kNameByte[static_cast<unsigned char>(c)]; }
 
 // Appends `text` as a name: every character outside A-Z, a-z, 0-9 and "_"
 // written as one "_", whatever its length in UTF-8; a byte that starts no
 // well-formed character counts as one character.
 void appendName(std::string& out, std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size() && nameByte(static_cast<unsigned char>(text[pos]))) ++pos;
-  out += text.substr(0, pos);  // C names take this path to the end
-  while (pos < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[pos]);
-    if (nameByte(c)) {
-      out += static_cast<char>(c);
-      ++pos;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (nameByte(text[pos])) {
+      out += text[pos++];
       continue;
     }
     out += '_';
-    std::size_t length = c < 0x80 ? 1 : utf8::decodeAt(text, pos).length;
+    std::size_t length =
+        static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : utf8::decodeAt(text, pos).length;
     pos += length ? length : 1;
   }
+}
+
+bool isName(const std::string& text) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p != end && nameByte(*p)) ++p;
+  return p == end;
+}
+
+// A function name as a name: the name itself when `valid` (every C function
+// name; `isName` looks at it once per build, since the header of a large
+// library is built from tens of thousands of rows), otherwise its mapped
+// form, kept in `scratch`.
+std::string_view nameOf(const std::string& name, bool valid, std::string& scratch) {
+  if (valid) return name;
+  scratch.clear();
+  appendName(scratch, name);
+  return scratch;
 }
 
 struct LineParts {
@@ -68,11 +90,12 @@ void appendText(std::string& out, std::string_view text) {
     if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
 }
 
-void appendPrototype(std::string& out, const FunctionRow& row) {
+void appendPrototype(std::string& out, const FunctionRow& row, bool validName,
+                     std::string& scratch) {
   out += LineParts::prototype;
   appendText(out, typeLetter(row.returnType));
   out += LineParts::proto;
-  appendName(out, row.name);
+  out += nameOf(row.name, validName, scratch);
   out += '(';
   appendText(out, row.parameters);
   out += ")\r\n";
@@ -80,10 +103,12 @@ void appendPrototype(std::string& out, const FunctionRow& row) {
 
 // The variable and the prototype are names; the quoted name is the one the
 // library exports, so it stays exactly as listed.
-void appendBinding(std::string& out, const FunctionRow& row, const std::string& handle) {
-  appendName(out, row.name);
+void appendBinding(std::string& out, const FunctionRow& row, bool validName,
+                   const std::string& handle, std::string& scratch) {
+  std::string_view name = nameOf(row.name, validName, scratch);
+  out += name;
   out += LineParts::bindingProto;
-  appendName(out, row.name);
+  out += name;
   out += LineParts::getFunction;
   appendText(out, handle);
   out += LineParts::openQuote;
@@ -138,8 +163,10 @@ std::string HeaderBuilder::build(const std::string& libraryPath,
   // An upper bound of the size is known before anything is appended (a name
   // is never longer than the text it comes from), so the text grows once.
   std::size_t size = kCrLf.size() + block.size() + kCrLf.size();
+  std::vector<bool> validNames;  // one per ticked row
   for (const FunctionRow& row : rows) {
     if (!row.ticked) continue;
+    validNames.push_back(isName(row.name));
     size += LineParts::prototype.size() + typeLetter(row.returnType).size() +
             LineParts::proto.size() + row.name.size() + 1 + row.parameters.size() + 3;
     size += 3 * row.name.size() + LineParts::bindingProto.size() +
@@ -149,13 +176,16 @@ std::string HeaderBuilder::build(const std::string& libraryPath,
 
   std::string text;
   text.reserve(size);
+  std::string scratch;
+  std::size_t ticked = 0;
   for (const FunctionRow& row : rows)
-    if (row.ticked) appendPrototype(text, row);
+    if (row.ticked) appendPrototype(text, row, validNames[ticked++], scratch);
   text += kCrLf;
   text += block;
   text += kCrLf;
+  ticked = 0;
   for (const FunctionRow& row : rows)
-    if (row.ticked) appendBinding(text, row, handle);
+    if (row.ticked) appendBinding(text, row, validNames[ticked++], handle, scratch);
   return text;
 }
 
