@@ -3,9 +3,12 @@
 
 #include <string>
 
-// Opens `fileName` with fopen in mode "w+" (a missing file is created, an
-// existing one emptied and rewritten in place, through a symbolic link as
-// fopen follows it), writes every byte of `bytes`, flushes and closes. True
-// only when the open, the whole write and the close all succeeded; after a
-// failed write the file is closed and holds whatever part reached it.
+// Writes every byte of `bytes` to `fileName`: a missing file is created
+// (mode 0666 less the umask), an existing regular file is emptied and
+// rewritten in place (inode, mode, owner and links kept; a symbolic link to
+// one is written through). Any other existing target (a FIFO, a device, a
+// socket, a folder, also behind a link) is refused before a byte is written,
+// and the call never waits for a reader. True only when the open, the whole
+// write and the close all succeeded; after a failed write the file is closed
+// and holds whatever part reached it.
 bool writeHeaderFile(const std::string& fileName, const std::string& bytes);

@@ -1,13 +1,14 @@
 // The Export command in the real main window: the save dialog answered as a
 // person would, the file on disk checked byte for byte, and every failure
-// (a file that cannot be opened, a write that fails after the open) ending
-// in "Error" with the list untouched.
+// (a file that cannot be opened, a target that is no regular file, a write
+// that fails after the open) ending in "Error" with the list untouched.
 #include "app/function_list.hpp"
 #include "app/main_window.hpp"
 #include "export/header_builder.hpp"
 #include "export/header_exporter.hpp"
 #include "support/files.hpp"
 #include "support/gui_helpers.hpp"
+#include "util/unique.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -581,16 +584,28 @@ TEST_F(HeaderExporterTest, AWriteCutShortByTheFileSizeLimitIsReported) {
   EXPECT_EQ(fs::file_size(dir_ / "limited.pb"), kLimit);
 }
 
-// A device without room takes the open and refuses the small header when it
-// is flushed.
-TEST_F(HeaderExporterTest, AWriteToAFullDeviceIsReported) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// A name that stands for something other than a regular file: "Error", and
+// not a byte reaches it. The header is larger than a pipe holds, so a write
+// into the FIFO with a reader would freeze the window, and a FIFO without one
+// would freeze it in the open already.
+TEST_F(HeaderExporterTest, ATargetThatIsNotARegularFileIsReported) {
   MainWindow::setPathField(kDemoPath);
-  addRows(kDemoRows);
+  addRows({{true, "big", std::string(100000, 'p'), "Long"}});
+  ASSERT_EQ(mkfifo((dir_ / "lonely.pb").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((dir_ / "read.pb").c_str(), 0644), 0);
+  UniqueFd reader(open((dir_ / "read.pb").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(reader);
+  fs::create_symlink("/dev/null", dir_ / "null.pb");
   fs::create_symlink("/dev/full", dir_ / "full.pb");
-  Outcome outcome = exportWith({.name = "full"});
-  EXPECT_FALSE(outcome.result);
-  EXPECT_EQ(outcome.boxes, std::vector<Box>{kError});
+
+  for (const char* name : {"lonely", "read", "null", "full"}) {
+    Outcome outcome = exportWith({.name = name});
+    EXPECT_FALSE(outcome.result) << name;
+    EXPECT_EQ(outcome.boxes, std::vector<Box>{kError}) << name;
+  }
+  char byte;
+  EXPECT_LE(read(reader.get(), &byte, 1), 0) << "bytes reached the FIFO";
+  EXPECT_EQ(fs::status(dir_ / "lonely.pb").type(), fs::file_type::fifo);
 }
 
 }  // namespace

@@ -3,20 +3,26 @@
 #include "export/header_file.hpp"
 
 #include "support/files.hpp"
+#include "util/unique.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sched.h>
 #include <unistd.h>
@@ -117,15 +123,6 @@ TEST_F(HeaderFileTest, AFileThatCannotBeOpenedIsNotCreated) {
   EXPECT_EQ(readFile(dir_ / "regular"), "keep");
 }
 
-// A device that takes the open but refuses every byte: the small header
-// fails when the buffer is flushed, the large one in the write itself.
-TEST_F(HeaderFileTest, AWriteRefusedAfterTheOpenFails) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  fs::create_symlink("/dev/full", dir_ / "full.pb");
-  EXPECT_FALSE(writeHeaderFile(dir_ / "full.pb", kSmall));
-  EXPECT_FALSE(writeHeaderFile(dir_ / "full.pb", kLarge));
-}
-
 // Runs `body` in a child process and returns its exit status (or -1 when it
 // did not exit normally).
 template <class Body>
@@ -140,6 +137,89 @@ int inChild(Body body) {
 constexpr int kReportedFailure = 0;
 constexpr int kReportedSuccess = 1;
 constexpr int kCannotSetUp = 77;
+
+// Every kind of target the typed name can stand for, against the outcome:
+// a new file, a regular file and a link to one are written; anything else is
+// refused, keeps its kind, and gets not a byte. Each write runs in a child
+// with a watchdog, so a write that would wait for a FIFO's reader fails the
+// case instead of hanging the suite; the large header is past what a pipe
+// holds, so a blocking write could not slip through.
+TEST_F(HeaderFileTest, OnlyARegularFileIsWrittenAndNothingWaits) {
+  // A reader on a FIFO, opened without waiting for a writer.
+  UniqueFd reader;
+  auto fifoWithReader = [&](const fs::path& p) {
+    ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+    reader = UniqueFd(open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(reader);
+  };
+  UniqueFd socketFd;
+  auto boundSocket = [&](const fs::path& p) {
+    socketFd = UniqueFd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(p.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, p.c_str());
+    ASSERT_EQ(bind(socketFd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  };
+  const std::string old(100000, 'o');
+
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;  // creates the target at the path
+    bool written;
+    fs::file_type kindAfter;  // what the name stands for afterwards (links followed)
+  } const cases[] = {
+      {"a new file", [](const fs::path&) {}, true, fs::file_type::regular},
+      {"a regular file", [&](const fs::path& p) { writeFile(p, old); }, true, fs::file_type::regular},
+      {"a link to a regular file",
+       [&](const fs::path& p) {
+         writeFile(p.string() + ".target", old);
+         fs::create_symlink(p.filename().string() + ".target", p);
+       },
+       true, fs::file_type::regular},
+      {"a FIFO without a reader", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, false,
+       fs::file_type::fifo},
+      {"a FIFO with a reader", fifoWithReader, false, fs::file_type::fifo},
+      {"a link to a FIFO with a reader",
+       [&](const fs::path& p) {
+         fifoWithReader(p.string() + ".target");
+         fs::create_symlink(p.filename().string() + ".target", p);
+       },
+       false, fs::file_type::fifo},
+      {"/dev/null, which takes every byte",
+       [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, false, fs::file_type::character},
+      {"/dev/full, which refuses every byte",
+       [](const fs::path& p) { fs::create_symlink("/dev/full", p); }, false, fs::file_type::character},
+      {"a socket", boundSocket, false, fs::file_type::socket},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, false, fs::file_type::directory},
+  };
+  for (const std::string* bytes : {&kSmall, &kLarge}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << bytes->size() << " bytes");
+      fs::path target = dir_ / "out.pb";
+      for (auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+      reader.reset();
+      socketFd.reset();
+      c.make(target);
+      if (HasFatalFailure()) return;
+
+      int result = inChild([&] {
+        alarm(20);  // a watchdog only: the write returns at once or never
+        return writeHeaderFile(target, *bytes) ? kReportedSuccess : kReportedFailure;
+      });
+      ASSERT_NE(result, -1) << "the write blocked (or crashed)";
+      EXPECT_EQ(result, c.written ? kReportedSuccess : kReportedFailure);
+      EXPECT_EQ(fs::status(target).type(), c.kindAfter);
+      if (c.written) {
+        EXPECT_EQ(readFile(target), *bytes);
+      }
+      if (reader) {
+        char byte;
+        EXPECT_LE(read(reader.get(), &byte, 1), 0) << "bytes reached the FIFO";
+      }
+    }
+  }
+}
 
 // The file-size limit cuts the write short (the signal it raises is
 // ignored, as a user's shell may arrange): false, and the file holds only
