@@ -9,6 +9,8 @@ CPACK ?= cpack
 # optional staging root in front of it (for packagers).
 PREFIX ?= /usr/local
 DESTDIR ?=
+# `make deb`: a tree of its own, built with Debian's flags.
+DEB_BUILD ?= build-deb
 # `make bench`: a Release tree of its own; BENCH_CPUS=0,1 runs the figures on
 # those cores only (as on a 2-core machine).
 BENCH_BUILD ?= build-bench
@@ -72,13 +74,31 @@ fuzz: deps-fuzz
 	$(CMAKE) --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
 	fuzz/run-fuzzers $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
 
+INSTALL_BUILT = DESTDIR="$(DESTDIR)" $(CMAKE) --install $(BUILD) --prefix "$(PREFIX)"
+ifeq ($(shell id -u),0)
+# As root (`sudo make install`) only what `make build` made is installed:
+# neither the package step nor a build runs as root, so the build tree keeps
+# its owner and nothing is fetched on the way.
+install:
+	@test -x $(BUILD)/tolvane || { echo "make install: nothing is built in $(BUILD) yet; run 'make build' first (as yourself), then 'sudo make install'." >&2; exit 1; }
+	$(INSTALL_BUILT)
+else
 install: deps $(BUILD)/CMakeCache.txt
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target tolvane
-	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(BUILD) --prefix "$(PREFIX)"
+	$(INSTALL_BUILT)
+endif
 
-deb: deps-deb $(BUILD)/CMakeCache.txt
-	$(CMAKE) --build $(BUILD) -j $(JOBS) --target tolvane
-	cd $(BUILD) && $(CPACK) -G DEB
+# Package builds take Debian's compiler and linker flags from dpkg-buildflags,
+# every hardening feature on (bind-now and PIE among them). CMake reads no
+# CPPFLAGS, so the preprocessor's flags go with each compiler's.
+BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+deb: deps-deb
+	$(CMAKE) -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF \
+	  -DCMAKE_C_FLAGS="$$($(BUILDFLAGS) CFLAGS) $$($(BUILDFLAGS) CPPFLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) CXXFLAGS) $$($(BUILDFLAGS) CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) LDFLAGS)" $(CMAKE_FLAGS)
+	$(CMAKE) --build $(DEB_BUILD) -j $(JOBS) --target tolvane
+	cd $(DEB_BUILD) && $(CPACK) -G DEB
 
 bench: deps-test
 	$(CMAKE) -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BENCH=ON $(CMAKE_FLAGS)
@@ -87,4 +107,4 @@ bench: deps-test
 	  --build $(BENCH_BUILD) --rounds $(BENCH_ROUNDS) --results bench/results.md
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(DEB_BUILD)

@@ -1,9 +1,11 @@
 # Install rules and packaging.
 #
 # `cmake --install` puts the program where a desktop finds it: the binary, a
-# menu entry, the icon in the hicolor theme and the man page. Every destination
-# is relative to the install prefix, so `--prefix` and DESTDIR both work.
-# `cpack -G DEB` turns the same rules into a Debian package.
+# menu entry and a software-centre entry, the icons in the hicolor theme, the
+# man page, the licence and the change log. Every destination is relative to
+# the install prefix, so `--prefix` and DESTDIR both work. `cpack -G DEB`
+# turns the same rules into a Debian package (`make deb` builds it with
+# Debian's flags).
 
 include(GNUInstallDirs)
 
@@ -13,24 +15,67 @@ include(GNUInstallDirs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(TOLVANE_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
+# What every install holds; the package adds the component "debian".
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME tolvane)
 
 install(TARGETS tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package's) also drops the compilers' notes in
+# .comment, which strip keeps by default and Debian's own stripping removes.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tolvane\"
+                    RESULT_VARIABLE stripped)
+    if(NOT stripped EQUAL 0)
+      message(FATAL_ERROR \"could not remove .comment from tolvane\")
+    endif()
+  endif()
+")
 
 install(FILES ${TOLVANE_DATA_DIR}/tolvane.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${TOLVANE_DATA_DIR}/invalid.tolvane.Tolvane.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# tolvane.png is tolvane.svg rendered once at 48x48 and committed, so that
+# The PNGs are tolvane.svg rendered once at each size and committed, so that
 # building needs no SVG renderer:
-#   rsvg-convert -w 48 -h 48 -o data/tolvane.png data/tolvane.svg
+#   for n in 16 32 48 64 128 256; do
+#     rsvg-convert -w $n -h $n -o data/icons/tolvane-$n.png data/tolvane.svg
+#   done
 install(FILES ${TOLVANE_DATA_DIR}/tolvane.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${TOLVANE_DATA_DIR}/tolvane.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps)
+foreach(size 16 32 48 64 128 256)
+  install(FILES ${TOLVANE_DATA_DIR}/icons/tolvane-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME tolvane.png)
+endforeach()
 
-# The man page carries the project version in its title line.
+# The man page carries the project version in its title line. It and the
+# change log are installed compressed as Debian wants them, with gzip's
+# strongest setting and no time stamp inside, so that a rebuild gives the
+# same bytes. Building the program makes them too, so that whatever built
+# the program can install it.
 configure_file(${TOLVANE_DATA_DIR}/tolvane.1.in ${PROJECT_BINARY_DIR}/tolvane.1 @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/tolvane.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(TOLVANE_MAN_GZ ${PROJECT_BINARY_DIR}/tolvane.1.gz)
+set(TOLVANE_CHANGELOG_GZ ${PROJECT_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${TOLVANE_MAN_GZ}
+                   COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/tolvane.1 > ${TOLVANE_MAN_GZ}
+                   DEPENDS ${PROJECT_BINARY_DIR}/tolvane.1 VERBATIM)
+add_custom_command(OUTPUT ${TOLVANE_CHANGELOG_GZ}
+                   COMMAND gzip -9n -c ${TOLVANE_DATA_DIR}/changelog > ${TOLVANE_CHANGELOG_GZ}
+                   DEPENDS ${TOLVANE_DATA_DIR}/changelog VERBATIM)
+add_custom_target(tolvane_compressed_docs DEPENDS ${TOLVANE_MAN_GZ} ${TOLVANE_CHANGELOG_GZ})
+add_dependencies(tolvane tolvane_compressed_docs)
+install(FILES ${TOLVANE_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${TOLVANE_CHANGELOG_GZ} ${TOLVANE_DATA_DIR}/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Only the package carries lintian's override: it means nothing in a prefix
+# of the user's. The component is left out of a plain install and named in
+# the package's list below.
+install(FILES ${TOLVANE_DATA_DIR}/tolvane.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tolvane
+        COMPONENT debian EXCLUDE_FROM_ALL)
 
 # Debian package. Depends is worked out by dpkg-shlibdeps from the libraries
 # the binary links (the GTK+ 2 runtime among them); binutils is added by hand
@@ -45,13 +90,17 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 pick them and type their parameters and return types, and writes a PureBasic\n\
 include file that opens the library at run time and binds every chosen\n\
 function with a Prototype and GetFunction. It needs readelf from binutils.")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Tolvane developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tolvane maintainers <maintainers@tolvane.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "binutils")
 set(CPACK_STRIP_FILES ON)
+# One package of everything, the lintian overrides' component included.
+set(CPACK_COMPONENTS_ALL tolvane debian)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 # Without dpkg-shlibdeps CPack would quietly build a package that depends on
 # binutils alone; stop instead.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectOptions.cmake)
