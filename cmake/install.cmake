@@ -89,7 +89,7 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Tolvane lists the functions that a shared object defines, lets the user\n\
 pick them and type their parameters and return types, and writes a PureBasic\n\
 include file that opens the library at run time and binds every chosen\n\
-function with a Prototype and GetFunction. It needs readelf from binutils.")
+function with a PrototypeC and GetFunction. It needs readelf from binutils.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tolvane maintainers <maintainers@tolvane.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
