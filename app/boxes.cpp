@@ -1,7 +1,7 @@
 #include "app/boxes.hpp"
 
-#include "app/dialog_support.hpp"
 #include "app/event_wait.hpp"
+#include "app/file_chooser.hpp"
 #include "util/unique.hpp"
 
 #include <gdk/gdkkeysyms.h>
@@ -104,47 +104,16 @@ std::optional<std::string> inputBox(const std::string& title, const std::string&
   return state.answer;
 }
 
-void addFileFilters(GtkFileChooser* chooser, const std::string& filterText, int activeIndex) {
-  int index = 0;
-  for (const auto& wanted : parseFilterText(filterText)) {
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, wanted.name.c_str());
-    for (const auto& pattern : wanted.patterns) gtk_file_filter_add_pattern(filter, pattern.c_str());
-    gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
-    if (index++ == activeIndex) gtk_file_chooser_set_filter(chooser, filter);
-  }
-}
-
-int filterIndexOf(GtkFileChooser* chooser, GtkFileFilter* filter) {
-  if (!filter) return 0;
-  GSList* filters = gtk_file_chooser_list_filters(chooser);
-  int index = g_slist_index(filters, filter);
-  g_slist_free(filters);
-  return index < 0 ? 0 : index;
-}
-
 std::string openFileDialog(const std::string& title, const std::string& defaultPath,
                            const std::string& filterText, int filterIndex) {
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, GTK_STOCK_CANCEL,
-      GTK_RESPONSE_CANCEL, GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT, nullptr);
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-  gtk_file_chooser_set_select_multiple(chooser, FALSE);
-  if (!defaultPath.empty()) {
-    if (defaultPath.back() == '/')
-      gtk_file_chooser_set_current_folder(chooser, defaultPath.c_str());
-    else
-      gtk_file_chooser_set_filename(chooser, defaultPath.c_str());
-  }
-  addFileFilters(chooser, filterText, filterIndex);
-
-  std::string chosen;
-  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-    GSList* names = gtk_file_chooser_get_filenames(chooser);
-    if (names) chosen = static_cast<const char*>(names->data);
-    g_slist_free_full(names, g_free);
-  }
-  gtk_widget_destroy(dialog);
-  return chosen;
+  FileChooserSettings settings{.title = title,
+                               .action = GTK_FILE_CHOOSER_ACTION_OPEN,
+                               .acceptStock = GTK_STOCK_OPEN,
+                               .filterText = filterText,
+                               .filterIndex = filterIndex};
+  if (!defaultPath.empty() && defaultPath.back() == '/')
+    settings.folder = defaultPath;
+  else
+    settings.fileName = defaultPath;
+  return runFileChooser(settings).name;
 }

@@ -17,16 +17,9 @@ std::optional<std::string> inputBox(const std::string& title, const std::string&
 
 // Modal open dialog; returns the chosen full path (file-system encoding), or
 // empty when cancelled. `defaultPath` ending in "/" is the starting folder,
-// otherwise a preselected file.
+// otherwise a preselected file. The dialog is off the screen on return.
 std::string openFileDialog(const std::string& title, const std::string& defaultPath,
                            const std::string& filterText, int filterIndex);
-
-// Adds the filters of a filter text to a chooser and makes the one at
-// `activeIndex` current.
-void addFileFilters(GtkFileChooser* chooser, const std::string& filterText, int activeIndex);
-
-// Position of `filter` among the chooser's filters, 0 when none is active.
-int filterIndexOf(GtkFileChooser* chooser, GtkFileFilter* filter);
 
 // Sets the window-manager decorations and functions on a realised window.
 void setWindowManagerHints(GtkWidget* window, GdkWMDecoration decorations,

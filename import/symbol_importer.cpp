@@ -3,6 +3,7 @@
 #include "app/boxes.hpp"
 #include "app/function_list.hpp"
 #include "app/main_window.hpp"
+#include "app/screen_update.hpp"
 #include "import/readelf_lister.hpp"
 
 #include <sys/stat.h>
@@ -28,6 +29,10 @@ void SymbolImporter::importFromPathField() {
 
   FunctionList& list = MainWindow::functionList();
   list.clear();
+  // The emptied list, the new path and the watch cursor are on the screen
+  // before the thread blocks in readelf's output; the normal cursor is back
+  // before any box and once the rows are in.
+  BusyCursor busy(MainWindow::window());
 
   // Rows are made ready while readelf writes, which hides the toolkit's
   // per-row work behind readelf's own time, and go into the list only once
@@ -40,12 +45,14 @@ void SymbolImporter::importFromPathField() {
         batch.add(text);
       });
   if (!outcome.started) {
+    busy.end();
     messageBox("Error", "readelf could not be started. Please install GNU binutils.");
     return;
   }
   // A listing cut short by a signal would show some of the functions as if
   // they were all: the list stays empty instead.
   if (!outcome.complete) {
+    busy.end();
     messageBox("Error", kListingCutShort);
     return;
   }

@@ -1,0 +1,142 @@
+#include "app/file_chooser.hpp"
+
+#include "app/dialog_support.hpp"
+#include "app/screen_update.hpp"
+
+#include <gdk/gdkx.h>
+
+// --- The accepting button ------------------------------------------------------
+//
+// The chooser accepts by activating its accept button with gtk_widget_activate:
+// after it has checked a typed name, and again after a click on the button
+// (the click only starts the check). A plain GtkButton answers "activate" by
+// grabbing the keyboard, drawing itself pressed and emitting "clicked" only
+// when a 250 ms timeout ends or the key goes up, so every accept waited a
+// quarter of a second with the dialog frozen on the screen. This button
+// emits "clicked" at once instead: no timeout, grab or pressed state is ever
+// set up, so none can be left behind, and the dialog's response follows the
+// chooser's own check without delay. Everything else is GtkButton's.
+
+struct TolvaneInstantButton {
+  GtkButton parent;
+};
+struct TolvaneInstantButtonClass {
+  GtkButtonClass parent_class;
+};
+
+G_DEFINE_TYPE(TolvaneInstantButton, tolvane_instant_button, GTK_TYPE_BUTTON)
+
+static void tolvane_instant_button_activate(GtkButton* button) { gtk_button_clicked(button); }
+
+static void tolvane_instant_button_class_init(TolvaneInstantButtonClass* klass) {
+  GTK_BUTTON_CLASS(klass)->activate = tolvane_instant_button_activate;
+}
+
+static void tolvane_instant_button_init(TolvaneInstantButton*) {}
+
+namespace {
+
+// The wait for the window manager to take a closed chooser's frame down;
+// it ends much sooner whenever one is running and answering.
+constexpr guint kOffScreenMs = 500;
+
+// A stock button as gtk_dialog_add_button makes it, answering `response`.
+void addInstantButton(GtkDialog* dialog, const char* stock, gint response) {
+  GtkWidget* button = GTK_WIDGET(g_object_new(tolvane_instant_button_get_type(), "label", stock,
+                                              "use-stock", TRUE, "use-underline", TRUE, nullptr));
+  gtk_widget_set_can_default(button, TRUE);
+  gtk_widget_show(button);
+  gtk_dialog_add_action_widget(dialog, button, response);
+}
+
+// Adds the filters of a filter text in order and makes the one at
+// `activeIndex` current.
+void addFileFilters(GtkFileChooser* chooser, const std::string& filterText, int activeIndex) {
+  int index = 0;
+  for (const auto& wanted : parseFilterText(filterText)) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, wanted.name.c_str());
+    for (const auto& pattern : wanted.patterns) gtk_file_filter_add_pattern(filter, pattern.c_str());
+    gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
+    if (index++ == activeIndex) gtk_file_chooser_set_filter(chooser, filter);
+  }
+}
+
+// Position of `filter` among the chooser's filters, 0 when none is active.
+int filterIndexOf(GtkFileChooser* chooser, GtkFileFilter* filter) {
+  if (!filter) return 0;
+  GSList* filters = gtk_file_chooser_list_filters(chooser);
+  int index = g_slist_index(filters, filter);
+  g_slist_free(filters);
+  return index < 0 ? 0 : index;
+}
+
+GtkWidget* newChooser(const FileChooserSettings& settings) {
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(settings.title.c_str(), nullptr, settings.action,
+                                                  GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, nullptr);
+  addInstantButton(GTK_DIALOG(dialog), settings.acceptStock, GTK_RESPONSE_ACCEPT);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_select_multiple(chooser, FALSE);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
+  if (!settings.folder.empty()) gtk_file_chooser_set_current_folder(chooser, settings.folder.c_str());
+  if (!settings.fileName.empty()) gtk_file_chooser_set_filename(chooser, settings.fileName.c_str());
+  addFileFilters(chooser, settings.filterText, settings.filterIndex);
+  return dialog;
+}
+
+// Whether the server names the root window as the parent of `xid` (or no
+// longer knows the window).
+bool parentIsRoot(Display* xdisplay, Window xid) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  gdk_error_trap_push();
+  Status known = XQueryTree(xdisplay, xid, &root, &parent, &children, &count);
+  gdk_error_trap_pop();
+  if (children) XFree(children);
+  return !known || parent == root;
+}
+
+gboolean onOffScreenTimeout(gpointer expired) {
+  *static_cast<bool*>(expired) = true;
+  return G_SOURCE_REMOVE;
+}
+
+// Unmaps the chooser and waits, bounded, until its frame is off the screen.
+// Destroying the window alone leaves the frame up until the window manager
+// next runs, which can be long after the GUI thread has blocked in work.
+// A reparenting window manager takes the frame of a withdrawn window down
+// as it lets the window go, handing it back to the root window; without
+// one the root is the parent from the start.
+void takeOffScreen(GtkWidget* window) {
+  gtk_widget_hide(window);
+  if (!window->window) return;
+  Display* xdisplay = GDK_WINDOW_XDISPLAY(window->window);
+  Window xid = GDK_WINDOW_XID(window->window);
+  bool expired = false;
+  guint timer = g_timeout_add(kOffScreenMs, onOffScreenTimeout, &expired);
+  // The window's ReparentNotify wakes the blocking iteration.
+  while (!parentIsRoot(xdisplay, xid) && !expired) gtk_main_iteration_do(TRUE);
+  if (!expired) g_source_remove(timer);
+}
+
+}  // namespace
+
+FileChoice runFileChooser(const FileChooserSettings& settings) {
+  GtkWidget* dialog = newChooser(settings);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  FileChoice choice;
+  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    GSList* names = gtk_file_chooser_get_filenames(chooser);
+    if (names) choice.name = static_cast<const char*>(names->data);
+    g_slist_free_full(names, g_free);
+  }
+  // Read whatever the response: the save dialog's filter decides the extension.
+  choice.filterIndex = filterIndexOf(chooser, gtk_file_chooser_get_filter(chooser));
+  takeOffScreen(dialog);
+  gtk_widget_destroy(dialog);
+  updateScreenNow();
+  return choice;
+}
