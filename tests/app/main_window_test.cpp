@@ -3,6 +3,7 @@
 #include "app/event_wait.hpp"
 #include "app/function_list.hpp"
 #include "app/main_window.hpp"
+#include "support/chooser.hpp"
 #include "support/gui_helpers.hpp"
 
 #include <gdk/gdkkeysyms.h>
@@ -242,6 +243,13 @@ TEST_F(MainWindowTest, BrowseOpensInTheWorkingDirectoryWithItsFilters) {
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_OPEN);
     EXPECT_FALSE(gtk_file_chooser_get_select_multiple(chooser));
+    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
+    EXPECT_FALSE(gtk_window_get_transient_for(GTK_WINDOW(dialog)));
+    using Button = std::pair<std::string, gint>;
+    EXPECT_EQ(gui::actionButtons(dialog),
+              (std::vector<Button>{{GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL},
+                                   {GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT}}));
+    EXPECT_EQ(gui::defaultResponse(dialog), GTK_RESPONSE_ACCEPT);
     gui::waitUntil([&] {
       gchar* current = gtk_file_chooser_get_current_folder(chooser);
       bool there = current && folder == current;

@@ -6,6 +6,7 @@
 #include "app/main_window.hpp"
 #include "export/header_builder.hpp"
 #include "export/header_exporter.hpp"
+#include "support/chooser.hpp"
 #include "support/files.hpp"
 #include "support/gui_helpers.hpp"
 #include "util/unique.hpp"
@@ -122,20 +123,8 @@ void recordSettings(GtkWidget* dialog, DialogSeen* seen) {
   auto active = std::find(filters.begin(), filters.end(), gtk_file_chooser_get_filter(chooser));
   seen->activeFilter = active == filters.end() ? -1 : int(active - filters.begin());
   seen->nameAtOpening = gtk_entry_get_text(nameEntry(dialog));
-  // The buttons as they stand on screen, left to right.
-  GList* children = gtk_container_get_children(GTK_CONTAINER(GTK_DIALOG(dialog)->action_area));
-  std::vector<GtkWidget*> buttons;
-  for (GList* it = children; it; it = it->next)
-    if (GTK_IS_BUTTON(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data)))
-      buttons.push_back(GTK_WIDGET(it->data));
-  std::sort(buttons.begin(), buttons.end(),
-            [](GtkWidget* a, GtkWidget* b) { return a->allocation.x < b->allocation.x; });
-  for (GtkWidget* button : buttons) {
-    gint response = gtk_dialog_get_response_for_widget(GTK_DIALOG(dialog), button);
-    seen->buttons.emplace_back(gtk_button_get_label(GTK_BUTTON(button)), response);
-    if (gtk_widget_has_default(button)) seen->defaultResponse = response;
-  }
-  g_list_free(children);
+  seen->buttons = gui::actionButtons(dialog);
+  seen->defaultResponse = gui::defaultResponse(dialog);
 }
 
 void typeText(GtkWidget* dialog, const std::string& text) {
@@ -238,16 +227,6 @@ class BoxWatch {
   std::vector<Box> boxes_;
 };
 
-// Whether the window manager has put `window` into a frame of its own (the
-// frame's corner then lies off the window's).
-bool framed(GtkWidget* window) {
-  if (!gui::isOnScreen(window)) return false;
-  int frameX = 0, frameY = 0, x = 0, y = 0;
-  gui::frameOrigin(window, &frameX, &frameY);
-  gdk_window_get_origin(window->window, &x, &y);
-  return frameX != x || frameY != y;
-}
-
 // --- The fixture --------------------------------------------------------------
 
 // The real main window, started in a fresh working folder of its own.
@@ -262,7 +241,7 @@ class HeaderExporterTest : public testing::Test {
     ASSERT_TRUE(MainWindow::create());
     // Framed by the window manager, so that it stays where clicks are aimed
     // (on a busy machine that can take a while).
-    ASSERT_TRUE(gui::waitUntil([] { return framed(MainWindow::window()); }, 30000))
+    ASSERT_TRUE(gui::waitUntil([] { return gui::isFramed(MainWindow::window()); }, 30000))
         << "the window manager never took the main window in";
     ASSERT_TRUE(gui::waitUntil([] { return gtk_widget_get_realized(GTK_WIDGET(list().view())); }));
   }
@@ -434,6 +413,36 @@ TEST_F(HeaderExporterTest, ExportButtonWritesTheHeaderOfTheTickedRows) {
   std::string bytes = readFile(dir_ / "mylib.pb");
   EXPECT_EQ(bytes, expectedBytes());
   EXPECT_EQ(bytes.size(), 422u) << "the worked example";
+}
+
+// The name typed and Return pressed, or "Save" clicked: one response, the
+// file written, and nothing of the button's activation left.
+TEST_F(HeaderExporterTest, ATypedNameIsAcceptedByReturnAndByClickWithNothingLeftBehind) {
+  MainWindow::setPathField(kDemoPath);
+  addRows(kDemoRows);
+  struct Case {
+    gui::AcceptBy how;
+    const char* typed;
+  } const cases[] = {{gui::AcceptBy::Return, "returned"}, {gui::AcceptBy::Click, "clicked"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    gui::AcceptSeen seen;
+    gui::whenShown(kDialogTitle, [&](GtkWidget* dialog) {
+      gui::watchAccept(dialog, &seen);
+      gui::acceptTypedName(dialog, (dir_ / c.typed).string(), c.how);
+    });
+    BoxWatch watch;
+    EXPECT_TRUE(HeaderExporter::run());
+    EXPECT_EQ(watch.boxes(), std::vector<Box>{kInfo});
+    EXPECT_EQ(readFile(dir_ / (std::string(c.typed) + ".pb")), expectedBytes());
+    EXPECT_EQ(seen.responses, std::vector<gint>{GTK_RESPONSE_ACCEPT});
+    // Return or the click only starts the chooser's check of the name; the
+    // chooser then activates the button itself, which gives the response.
+    EXPECT_GE(seen.activations, 1);
+    EXPECT_EQ(seen.clicks, 2);
+    EXPECT_FALSE(seen.leftPending) << "an activation left a timeout, a press or a grab";
+    EXPECT_FALSE(gtk_grab_get_current());
+  }
 }
 
 TEST_F(HeaderExporterTest, TheFilterOrTheTypedExtensionNamesTheFile) {

@@ -144,16 +144,14 @@ GtkWidget* findButton(GtkWidget* root, const std::string& label) {
   return found;
 }
 
-void click(GdkWindow* window, int x, int y, int button) {
+bool movePointer(GdkWindow* window, int x, int y) {
   // Real input through the XTEST extension: the server moves the pointer
-  // and delivers the button to whatever window lies under it, exactly as for
-  // a person's click. The server handles fake input in its own time, so the
-  // button goes only once the pointer is seen over the target. A window
-  // just shown may still be moved by the window manager: the pointer is
-  // sent again whenever the target has moved.
+  // in its own time, so this waits until the pointer is seen over the
+  // target. A window just shown may still be moved by the window manager:
+  // the pointer is sent again whenever the target has moved.
   Display* xdisplay = GDK_WINDOW_XDISPLAY(window);
   int sentX = -1, sentY = -1;
-  waitUntil(
+  return waitUntil(
       [&] {
         int originX = 0, originY = 0;
         gdk_window_get_origin(window, &originX, &originY);
@@ -167,14 +165,28 @@ void click(GdkWindow* window, int x, int y, int button) {
         return gdk_window_at_pointer(&wx, &wy) == window && wx == x && wy == y;
       },
       3000);
+}
+
+void click(GdkWindow* window, int x, int y, int button) {
+  // The server delivers the button to whatever window lies under the
+  // pointer, exactly as for a person's click.
+  movePointer(window, x, y);
+  Display* xdisplay = GDK_WINDOW_XDISPLAY(window);
   XTestFakeButtonEvent(xdisplay, button, True, CurrentTime);
   XTestFakeButtonEvent(xdisplay, button, False, CurrentTime);
   XFlush(xdisplay);
 }
 
-void pressKey(GtkWidget* window, guint keyval) {
-  gdk_test_simulate_key(window->window, -1, -1, keyval, GdkModifierType(0), GDK_KEY_PRESS);
-  gdk_test_simulate_key(window->window, -1, -1, keyval, GdkModifierType(0), GDK_KEY_RELEASE);
+void pressKey(GtkWidget* window, guint keyval, GdkModifierType modifiers) {
+  // The toolkit's simulated key warps the pointer into the window; a
+  // keyboard leaves it where it was, so it goes back there.
+  GdkDisplay* display = gtk_widget_get_display(window);
+  GdkScreen* screen = nullptr;
+  int x = 0, y = 0;
+  gdk_display_get_pointer(display, &screen, &x, &y, nullptr);
+  gdk_test_simulate_key(window->window, -1, -1, keyval, modifiers, GDK_KEY_PRESS);
+  gdk_test_simulate_key(window->window, -1, -1, keyval, modifiers, GDK_KEY_RELEASE);
+  gdk_display_warp_pointer(display, screen, x, y);
 }
 
 namespace {
@@ -233,6 +245,14 @@ void frameOrigin(GtkWidget* window, int* x, int* y) {
   gdk_window_get_frame_extents(window->window, &frame);
   *x = frame.x;
   *y = frame.y;
+}
+
+bool isFramed(GtkWidget* window) {
+  if (!isOnScreen(window)) return false;
+  int frameX = 0, frameY = 0, x = 0, y = 0;
+  frameOrigin(window, &frameX, &frameY);
+  gdk_window_get_origin(window->window, &x, &y);
+  return frameX != x || frameY != y;
 }
 
 }  // namespace gui

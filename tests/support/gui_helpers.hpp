@@ -36,12 +36,17 @@ GtkWidget* findButton(GtkWidget* root, const std::string& label);
 // The first descendant of `root` of the given type.
 GtkWidget* findDescendant(GtkWidget* root, GType type);
 
+// Moves the real pointer to (x, y) of `window`; true once the toolkit sees
+// it there.
+bool movePointer(GdkWindow* window, int x, int y);
+
 // A real button press and release at (x, y) of `window`, with the pointer
 // moved there first.
 void click(GdkWindow* window, int x, int y, int button = 1);
 
-// A key press and release on the toplevel `window` (keyval like GDK_Escape).
-void pressKey(GtkWidget* window, guint keyval);
+// A key press and release on the toplevel `window` (keyval like GDK_Escape);
+// the pointer stays where it was.
+void pressKey(GtkWidget* window, guint keyval, GdkModifierType modifiers = GdkModifierType(0));
 
 // The texts of every label inside `root`, in widget order.
 std::vector<std::string> labelTexts(GtkWidget* root);
@@ -72,5 +77,9 @@ void requestClose(GtkWidget* window);
 
 // Frame origin of a toplevel on the screen, decorations included.
 void frameOrigin(GtkWidget* window, int* x, int* y);
+
+// Whether the window manager has put `window` into a frame of its own (the
+// frame's corner then lies off the window's).
+bool isFramed(GtkWidget* window);
 
 }  // namespace gui

@@ -1,0 +1,298 @@
+// From the open dialog's accept to the list, as the screen shows it: the
+// chooser is gone and the emptied list painted before readelf starts, the
+// watch cursor shows while readelf runs, and the normal cursor is back after
+// every ending. A fake readelf waits at a gate while the test looks at the
+// screen through an X connection of its own; the GUI thread is blocked in
+// reading meanwhile, so nothing on the screen changes under the test.
+#include "app/function_list.hpp"
+#include "app/main_window.hpp"
+#include "import/symbol_importer.hpp"
+#include "support/chooser.hpp"
+#include "support/gui_helpers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <gdk/gdkx.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kNoBox;
+const std::vector<std::string> kNotFound = {"SO-File not found."};
+const std::vector<std::string> kNoReadelf = {
+    "readelf could not be started. Please install GNU binutils."};
+const std::vector<std::string> kCutShort = {
+    "readelf was stopped before it finished the listing. No functions were imported."};
+
+// The cursor the X server shows, as an image.
+struct CursorImage {
+  int width = 0, height = 0, xhot = 0, yhot = 0;
+  std::vector<unsigned long> pixels;
+  bool operator==(const CursorImage&) const = default;
+};
+
+void PrintTo(const CursorImage& image, std::ostream* out) {
+  *out << image.width << "x" << image.height << " cursor, hot spot " << image.xhot << ","
+       << image.yhot;
+}
+
+CursorImage shownCursor(Display* display) {
+  CursorImage image;
+  if (XFixesCursorImage* shown = XFixesGetCursorImage(display)) {
+    image = {shown->width, shown->height, shown->xhot, shown->yhot,
+             std::vector<unsigned long>(shown->pixels,
+                                        shown->pixels + shown->width * shown->height)};
+    XFree(shown);
+  }
+  return image;
+}
+
+// Whether every pixel of `area` (screen coordinates) is `pixel`.
+bool screenIs(Display* display, GdkRectangle area, unsigned long pixel) {
+  XImage* image = XGetImage(display, DefaultRootWindow(display), area.x, area.y, area.width,
+                            area.height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  bool all = true;
+  for (int y = 0; y < area.height && all; ++y)
+    for (int x = 0; x < area.width && all; ++x) all = XGetPixel(image, x, y) == pixel;
+  XDestroyImage(image);
+  return all;
+}
+
+// The outermost window the window manager put around `window`'s own.
+Window frameOf(GtkWidget* window) {
+  Display* display = GDK_WINDOW_XDISPLAY(window->window);
+  Window current = GDK_WINDOW_XID(window->window);
+  for (;;) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, current, &root, &parent, &children, &count)) return current;
+    if (children) XFree(children);
+    if (parent == root) return current;
+    current = parent;
+  }
+}
+
+// What the test saw while readelf waited at the gate.
+struct WhileReadelfWaited {
+  bool started = false;
+  CursorImage cursor;
+  bool listBlank = false;  // the list's area shows nothing but the empty list
+};
+
+// Waits (bounded) until the gated readelf has started, looks at the screen
+// and lets readelf go on.
+WhileReadelfWaited lookWhileReadelfWaits(Display* display, const fs::path& gate,
+                                         GdkRectangle list, unsigned long emptyListPixel) {
+  WhileReadelfWaited seen;
+  int started = open((gate / "started").c_str(), O_RDONLY | O_NONBLOCK);
+  pollfd ready = {started, POLLIN, 0};
+  seen.started = poll(&ready, 1, 30000) == 1;
+  close(started);
+  if (!seen.started) return seen;
+  seen.cursor = shownCursor(display);
+  seen.listBlank = screenIs(display, list, emptyListPixel);
+  int release = open((gate / "release").c_str(), O_WRONLY);  // readelf opens it right away
+  (void)!write(release, "go\n", 3);
+  close(release);
+  return seen;
+}
+
+// Answers every "Error" box with OK; keeps its text and whether the main
+// window showed the normal cursor by then.
+class ErrorBoxes {
+ public:
+  ErrorBoxes() : source_(g_timeout_add(20, answer, this)) {}
+  ~ErrorBoxes() { g_source_remove(source_); }
+  ErrorBoxes(const ErrorBoxes&) = delete;
+  ErrorBoxes& operator=(const ErrorBoxes&) = delete;
+
+  std::vector<std::string> texts;
+  bool busyDuringABox = false;
+
+ private:
+  static gboolean answer(gpointer self) {
+    auto* boxes = static_cast<ErrorBoxes*>(self);
+    if (GtkWidget* box = gui::findToplevel("Error")) {
+      if (gdk_window_get_cursor(MainWindow::window()->window)) boxes->busyDuringABox = true;
+      for (auto& text : gui::labelTexts(box))
+        if (text != "OK") boxes->texts.push_back(text);
+      gtk_button_clicked(GTK_BUTTON(gui::findButton(box, "OK")));
+    }
+    return G_SOURCE_CONTINUE;
+  }
+  guint source_;
+};
+
+// The real main window with the gated readelf first on PATH, the pointer
+// resting on the list, and the X server's pictures of the normal and the
+// watch cursor there.
+class BrowseTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tolvane-browse.XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    dir_ = pattern;
+    gate_ = dir_ / "gate";
+    fs::create_directory(gate_);
+    ASSERT_EQ(mkfifo((gate_ / "started").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((gate_ / "release").c_str(), 0600), 0);
+    setenv("TOLVANE_TEST_GATE", gate_.c_str(), 1);
+    path_ = std::getenv("PATH");
+    setenv("PATH", (std::string(TOLVANE_GATED_READELF_DIR) + ":" + path_).c_str(), 1);
+
+    ASSERT_TRUE(MainWindow::create());
+    ASSERT_TRUE(gui::waitUntil([] { return gui::isFramed(MainWindow::window()); }, 30000))
+        << "the window manager never took the main window in";
+    // The row area has its place and size once the toolkit has laid it out.
+    GdkWindow* bin = gtk_tree_view_get_bin_window(list().view());
+    int width = 0, height = 0;
+    ASSERT_TRUE(gui::waitUntil([&] {
+      gdk_drawable_get_size(bin, &width, &height);
+      return gdk_window_is_viewable(bin) && width > 100 && height > 100;
+    }));
+    observer_ = XOpenDisplay(gdk_display_get_name(gdk_display_get_default()));
+    ASSERT_TRUE(observer_);
+
+    // The inside of the list's row area; its edges may carry a focus line.
+    int x = 0, y = 0;
+    gdk_window_get_origin(bin, &x, &y);
+    listArea_ = {x + 4, y + 4, width - 8, height - 8};
+    emptyListPixel_ = GTK_WIDGET(list().view())->style->base[GTK_STATE_NORMAL].pixel;
+
+    ASSERT_TRUE(gui::movePointer(bin, width / 2, height / 2));
+    gui::waitUntil([] { return !gtk_events_pending(); });
+    normal_ = shownCursor(observer_);
+    GdkCursor* watch = gdk_cursor_new(GDK_WATCH);
+    gdk_window_set_cursor(MainWindow::window()->window, watch);
+    gdk_cursor_unref(watch);
+    gdk_flush();
+    watch_ = shownCursor(observer_);
+    gdk_window_set_cursor(MainWindow::window()->window, nullptr);
+    gdk_flush();
+    ASSERT_NE(watch_, normal_);
+  }
+
+  void TearDown() override {
+    if (observer_) XCloseDisplay(observer_);
+    MainWindow::destroy();
+    setenv("PATH", path_.c_str(), 1);
+    unsetenv("TOLVANE_TEST_GATE");
+    fs::remove_all(dir_);
+  }
+
+  static FunctionList& list() { return MainWindow::functionList(); }
+
+  // Looks at the screen from another thread once the gated readelf has
+  // started, while `work` runs here.
+  WhileReadelfWaited lookWhile(const std::function<void()>& work) {
+    auto look = std::async(std::launch::async, lookWhileReadelfWaits, observer_, gate_,
+                           listArea_, emptyListPixel_);
+    work();
+    return look.get();
+  }
+
+  // The normal cursor, in the toolkit and on the screen.
+  void expectNormalCursor(const char* when) {
+    EXPECT_FALSE(gdk_window_get_cursor(MainWindow::window()->window)) << when;
+    EXPECT_EQ(shownCursor(observer_), normal_) << when;
+  }
+
+  fs::path dir_;
+  fs::path gate_;
+  std::string path_;  // PATH as the test found it
+  Display* observer_ = nullptr;
+  GdkRectangle listArea_ = {};
+  unsigned long emptyListPixel_ = 0;
+  CursorImage normal_;
+  CursorImage watch_;
+};
+
+TEST_F(BrowseTest, TheChooserIsGoneAndTheEmptiedListShownBeforeReadelfStarts) {
+  for (const char* name : {"old_open", "old_read", "old_close"})
+    list().appendRow(std::string(name) + "\n\nLong");
+  gdk_window_process_all_updates();
+
+  gui::whenShown("Open SO-File", [&](GtkWidget* dialog) {
+    // Over the list and under the pointer, so that its leaving must be
+    // repainted there and the pointer comes back to the main window.
+    gtk_window_move(GTK_WINDOW(dialog), listArea_.x + listArea_.width / 2 - 150,
+                    listArea_.y + listArea_.height / 2 - 150);
+    EXPECT_TRUE(gui::waitUntil([&] {
+      GdkWindow* under = gdk_window_at_pointer(nullptr, nullptr);
+      return under && gdk_window_get_toplevel(under) == dialog->window;
+    })) << "the chooser never came under the pointer";
+    std::ofstream(gate_ / "frame") << frameOf(dialog);
+    gui::acceptTypedName(dialog, TOLVANE_IMPORT_FIXTURE, gui::AcceptBy::Return);
+  });
+  ErrorBoxes boxes;
+  WhileReadelfWaited seen = lookWhile(MainWindow::browseCommand);
+
+  ASSERT_TRUE(seen.started) << "readelf never started";
+  EXPECT_EQ(seen.cursor, watch_) << "the watch cursor while readelf runs";
+  EXPECT_TRUE(seen.listBlank) << "the emptied list on the screen where the chooser was";
+  std::stringstream frameState;
+  frameState << std::ifstream(gate_ / "frame-state").rdbuf();
+  // Unmapped, or already destroyed by the window manager.
+  EXPECT_TRUE(frameState.str().find("Map State: IsUnMapped") != std::string::npos ||
+              frameState.str().find("No such window") != std::string::npos)
+      << "the chooser's frame as readelf started:\n" << frameState.str();
+
+  EXPECT_EQ(MainWindow::pathFieldText(), TOLVANE_IMPORT_FIXTURE);
+  EXPECT_GT(list().count(), 20);
+  EXPECT_EQ(boxes.texts, kNoBox);
+  expectNormalCursor("after the import");
+}
+
+// The ways an import can end short of a list, and the cursor afterwards.
+TEST_F(BrowseTest, TheNormalCursorIsBackAfterEveryFailure) {
+  fs::create_directory(dir_ / "no-programs");
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string programs;  // PATH
+    const char* end;       // what the gated readelf does once let go
+    bool readelfStarts;
+    std::vector<std::string> boxes;
+  } const cases[] = {
+      {"readelf killed before its end", TOLVANE_IMPORT_FIXTURE, getenv("PATH"), "killed", true,
+       kCutShort},
+      {"readelf missing", TOLVANE_IMPORT_FIXTURE, (dir_ / "no-programs").string(), "", false,
+       kNoReadelf},
+      {"the file gone", (dir_ / "gone.so").string(), getenv("PATH"), "", false, kNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(gate_ / "end") << c.end;
+    setenv("PATH", c.programs.c_str(), 1);
+    ErrorBoxes boxes;
+    MainWindow::setPathField(c.path);
+    if (c.readelfStarts) {
+      WhileReadelfWaited seen = lookWhile(SymbolImporter::importFromPathField);
+      ASSERT_TRUE(seen.started);
+      EXPECT_EQ(seen.cursor, watch_) << "the watch cursor while readelf runs";
+    } else {
+      SymbolImporter::importFromPathField();
+    }
+    EXPECT_EQ(boxes.texts, c.boxes);
+    EXPECT_FALSE(boxes.busyDuringABox) << "the normal cursor is back before the box";
+    expectNormalCursor(c.what);
+  }
+}
+
+}  // namespace
