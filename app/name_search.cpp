@@ -1,0 +1,169 @@
+#include "app/name_search.hpp"
+
+#include "export/utf8.hpp"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <cwctype>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// A byte that does not decode: above every character, so that it equals
+// only the same byte.
+constexpr char32_t kRawByte = 0x110000;
+
+struct Folded {
+  char32_t character;
+  std::size_t length;
+};
+
+// The lower-cased character at `name[pos]`; ASCII through `ascii`, the rest
+// decoded.
+inline Folded foldAt(std::string_view name, std::size_t pos, const char32_t* ascii) {
+  unsigned char byte = static_cast<unsigned char>(name[pos]);
+  if (byte < 0x80) return {ascii[byte], 1};
+  utf8::Decoded decoded = utf8::decodeAt(name, pos);
+  if (decoded.length == 0) return {kRawByte + byte, 1};
+  return {static_cast<char32_t>(std::towlower(static_cast<wint_t>(decoded.character))),
+          decoded.length};
+}
+
+#ifndef __SSE2__
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Eight bytes of `text` from `pos` on, the first in the lowest bits.
+inline std::uint64_t wordAt(std::string_view text, std::size_t pos) {
+  std::uint64_t word;
+  std::memcpy(&word, text.data() + pos, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// The high bit of each byte of `word` that is zero, and no other bit.
+inline std::uint64_t zeroBytes(std::uint64_t word) {
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
+// The high bit of each byte of `word` that equals either of `pair`.
+inline std::uint64_t eitherByte(std::uint64_t word, const unsigned char* pair) {
+  return zeroBytes(word ^ (kOnes * pair[0])) | zeroBytes(word ^ (kOnes * pair[1]));
+}
+#endif
+
+}  // namespace
+
+NameSearch::NameSearch(std::string_view typed) : typed_(typed) {
+  for (int c = 0; c < 128; ++c)
+    ascii_[c] = static_cast<char32_t>(std::towlower(static_cast<wint_t>(c)));
+  for (std::size_t pos = 0; pos < typed.size();) {
+    utf8::Decoded decoded = utf8::decodeAt(typed, pos);
+    if (decoded.length == 0) {
+      folded_ += kRawByte + static_cast<unsigned char>(typed[pos]);
+      ++pos;
+    } else {
+      folded_ += static_cast<char32_t>(std::towlower(static_cast<wint_t>(decoded.character)));
+      pos += decoded.length;
+    }
+  }
+  // The ASCII bytes that lower-case to each of the first two characters: a
+  // letter and its capital, usually. Should a locale fold more than two onto
+  // one, every start is tried.
+  skipBytes_ = !folded_.empty();
+  for (std::size_t i = 0; i < 2 && i < folded_.size(); ++i) {
+    int found = 0;
+    for (int c = 0; c < 128; ++c) {
+      if (ascii_[c] != folded_[i]) continue;
+      if (found < 2) startBytes_[i][found] = static_cast<unsigned char>(c);
+      ++found;
+    }
+    if (found == 1) startBytes_[i][1] = startBytes_[i][0];
+    if (found > 2) skipBytes_ = false;
+  }
+}
+
+// The first position from `start` on where a match may begin: every byte
+// passed over is an ASCII byte that cannot begin one (it does not fold to
+// the first character, or the byte after it cannot fold to the second). A
+// byte from 0x80 up is never passed over, so that the position returned lies
+// on a character's first byte. `name.size()` when no position is left.
+std::size_t NameSearch::nextStart(std::string_view name, std::size_t start) const {
+  const std::size_t size = name.size();
+  const bool second = folded_.size() > 1;
+#ifdef __SSE2__
+  // Sixteen starts at a time, each tested with the byte after it; the last
+  // block ends at the name's end and leaves out the starts already passed.
+  const std::size_t block = second ? 17 : 16;
+  if (size < block) return start;
+  const __m128i first0 = _mm_set1_epi8(static_cast<char>(startBytes_[0][0]));
+  const __m128i first1 = _mm_set1_epi8(static_cast<char>(startBytes_[0][1]));
+  const __m128i next0 = _mm_set1_epi8(static_cast<char>(startBytes_[1][0]));
+  const __m128i next1 = _mm_set1_epi8(static_cast<char>(startBytes_[1][1]));
+  while (start < size) {
+    std::size_t base = size - start >= block ? start : size - block;
+    const char* at = name.data() + base;
+    __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i begins = _mm_or_si128(_mm_cmpeq_epi8(here, first0), _mm_cmpeq_epi8(here, first1));
+    if (second) {
+      __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+      // A byte from 0x80 up after a start may begin the second character.
+      __m128i follows = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(next, next0), _mm_cmpeq_epi8(next, next1)),
+          _mm_cmplt_epi8(next, _mm_setzero_si128()));
+      begins = _mm_and_si128(begins, follows);
+    }
+    // movemask takes each byte's high bit: the bytes from 0x80 up stop too.
+    unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(begins, here)));
+    stops >>= start - base;
+    if (stops) return start + static_cast<std::size_t>(std::countr_zero(stops));
+    if (base != start) return size;
+    start += 16;
+  }
+  return size;
+#else
+  // Eight starts at a time, as long as eight bytes and the one after remain.
+  while (size - start >= 9) {
+    std::uint64_t here = wordAt(name, start);
+    std::uint64_t next = wordAt(name, start + 1);
+    std::uint64_t follows =
+        second ? eitherByte(next, startBytes_[1]) | (next & kHighBits) : kHighBits;
+    std::uint64_t stops = (eitherByte(here, startBytes_[0]) & follows) | (here & kHighBits);
+    if (stops) return start + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+    start += 8;
+  }
+  return start;
+#endif
+}
+
+bool NameSearch::foundIn(std::string_view name) const {
+  if (folded_.empty()) return true;
+  const std::size_t size = name.size();
+  if (size < folded_.size()) return false;  // every character takes a byte at least
+  const std::size_t lastStart = size - folded_.size();
+  // Names are short (tens of characters) and the typed text shorter still:
+  // each start is tried in turn, once the bytes that cannot begin a match
+  // are passed over.
+  for (std::size_t start = 0;;) {
+    if (skipBytes_) start = nextStart(name, start);
+    if (start > lastStart) return false;
+    Folded first = foldAt(name, start, ascii_);
+    if (first.character == folded_[0]) {
+      std::size_t pos = start + first.length;
+      std::size_t matched = 1;
+      while (matched < folded_.size() && pos < size) {
+        Folded next = foldAt(name, pos, ascii_);
+        if (next.character != folded_[matched]) break;
+        pos += next.length;
+        ++matched;
+      }
+      if (matched == folded_.size()) return true;
+    }
+    start += first.length;
+  }
+}
