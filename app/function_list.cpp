@@ -14,26 +14,7 @@ constexpr int kTextColumns = 3;
 
 bool validColumn(int column) { return column >= 0 && column < kTextColumns; }
 
-// Which cell of a row a text renderer shows (0..2), for the data function
-// that all text renderers share.
-constexpr char kCellKey[] = "tolvane-cell";
-
 GtkListStore* newStore() { return gtk_list_store_new(kStoreColumns, G_TYPE_BOOLEAN); }
-
-// The list's control: events of the list name its scrolled window.
-void postListEvent(GtkWidget* anyPart) {
-  GtkWidget* scrolled = GTK_WIDGET(g_object_get_data(G_OBJECT(anyPart), "tolvane-list"));
-  EventWait::postControl(gtk_widget_get_toplevel(scrolled), scrolled);
-}
-
-void onSelectionChanged(GtkTreeSelection* selection, gpointer) {
-  postListEvent(GTK_WIDGET(gtk_tree_selection_get_tree_view(selection)));
-}
-
-gboolean onButtonReleased(GtkWidget* view, GdkEventButton*, gpointer) {
-  postListEvent(view);
-  return FALSE;  // the toolkit's own handling goes on
-}
 
 // A fixed-width, user-resizable column whose header is a label in the
 // control font, so that headers follow the font like every other control.
@@ -79,58 +60,93 @@ std::unique_ptr<FunctionList> FunctionList::create(GtkFixed* parent, int x, int 
                                                    int height, const std::string& title0,
                                                    int width0) {
   std::unique_ptr<FunctionList> list(new FunctionList);
-
-  list->scrolled_ = gtk_scrolled_window_new(nullptr, nullptr);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(list->scrolled_), GTK_POLICY_AUTOMATIC,
-                                 GTK_POLICY_AUTOMATIC);
-  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(list->scrolled_),
-                                      GTK_SHADOW_ETCHED_IN);
-  gtk_widget_set_size_request(list->scrolled_, width, height);
-
-  GtkListStore* store = newStore();
-  list->view_ = GTK_TREE_VIEW(gtk_tree_view_new_with_model(GTK_TREE_MODEL(store)));
-  list->store_ = store;
-  g_object_unref(store);  // the view holds the store
+  list->buildScrolledWindow(width, height);
+  list->buildView();
+  list->buildFirstColumn(title0, width0);
   GtkWidget* view = GTK_WIDGET(list->view_);
-  g_object_set_data(G_OBJECT(view), "tolvane-list", list->scrolled_);
-  g_object_set_data(G_OBJECT(list->scrolled_), "tolvane-list", list->scrolled_);
-  gtk_tree_view_set_headers_visible(list->view_, TRUE);
-  gtk_tree_view_set_reorderable(list->view_, FALSE);
-  gtk_tree_view_set_enable_search(list->view_, FALSE);
-  applyControlFont(view);
-
-  GtkTreeSelection* selection = gtk_tree_view_get_selection(list->view_);
-  gtk_tree_selection_set_mode(selection, GTK_SELECTION_SINGLE);
-  g_signal_connect(selection, "changed", G_CALLBACK(onSelectionChanged), nullptr);
-  g_signal_connect(view, "button-release-event", G_CALLBACK(onButtonReleased), nullptr);
-
-  // Column 0: the export tick, then the name.
-  GtkTreeViewColumn* column = newColumn(title0, width0);
-  list->toggle_ = gtk_cell_renderer_toggle_new();
-  gtk_tree_view_column_pack_start(column, list->toggle_, FALSE);
-  gtk_tree_view_column_set_cell_data_func(column, list->toggle_, showTick, list.get(), nullptr);
-  g_signal_connect(list->toggle_, "toggled", G_CALLBACK(onToggled), list.get());
-  list->addTextCell(column, 0);
-  gtk_tree_view_append_column(list->view_, column);
-  gtk_tree_view_set_headers_clickable(list->view_, FALSE);
-
-  // Every column is fixed-width, so every row can share one height: large
-  // lists are laid out without measuring each row.
-  gtk_tree_view_set_fixed_height_mode(list->view_, TRUE);
-
   gtk_container_add(GTK_CONTAINER(list->scrolled_), view);
   gtk_fixed_put(parent, list->scrolled_, x, y);
   gtk_widget_show(view);
   return list;
 }
 
-FunctionList::~FunctionList() = default;
+void FunctionList::buildScrolledWindow(int width, int height) {
+  scrolled_ = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled_), GTK_POLICY_AUTOMATIC,
+                                 GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled_), GTK_SHADOW_ETCHED_IN);
+  gtk_widget_set_size_request(scrolled_, width, height);
+}
+
+void FunctionList::buildView() {
+  GtkListStore* store = newStore();
+  view_ = GTK_TREE_VIEW(gtk_tree_view_new_with_model(GTK_TREE_MODEL(store)));
+  g_object_ref_sink(view_);
+  store_ = store;
+  g_object_unref(store);  // the view holds the store
+  gtk_tree_view_set_headers_visible(view_, TRUE);
+  gtk_tree_view_set_reorderable(view_, FALSE);
+  gtk_tree_view_set_enable_search(view_, FALSE);
+  applyControlFont(GTK_WIDGET(view_));
+
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(view_);
+  gtk_tree_selection_set_mode(selection, GTK_SELECTION_SINGLE);
+  g_signal_connect(selection, "changed", G_CALLBACK(onSelectionChanged), this);
+  g_signal_connect(view_, "button-release-event", G_CALLBACK(onButtonReleased), this);
+
+  // Every column is fixed-width, so every row can share one height: large
+  // lists are laid out without measuring each row.
+  gtk_tree_view_set_fixed_height_mode(view_, TRUE);
+}
+
+// Column 0: the export tick, then the name.
+void FunctionList::buildFirstColumn(const std::string& title, int width) {
+  GtkTreeViewColumn* column = newColumn(title, width);
+  toggle_ = gtk_cell_renderer_toggle_new();
+  gtk_tree_view_column_pack_start(column, toggle_, FALSE);
+  gtk_tree_view_column_set_cell_data_func(column, toggle_, showTick, this, nullptr);
+  g_signal_connect(toggle_, "toggled", G_CALLBACK(onToggled), this);
+  addTextCell(column, 0);
+  gtk_tree_view_append_column(view_, column);
+  gtk_tree_view_set_headers_clickable(view_, FALSE);
+}
+
+FunctionList::~FunctionList() {
+  // Every handler and cell data function that was given the list goes. A
+  // view destroyed already (its window went first) has let go of its
+  // selection and columns, and their handlers went with them.
+  g_signal_handlers_disconnect_by_data(view_, this);
+  if (GtkTreeSelection* selection = gtk_tree_view_get_selection(view_))
+    g_signal_handlers_disconnect_by_data(selection, this);
+  if (column(0)) g_signal_handlers_disconnect_by_data(toggle_, this);
+  for (int position = 0; GtkTreeViewColumn* shown = column(position); ++position) {
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(shown));
+    for (GList* it = cells; it; it = it->next)
+      gtk_tree_view_column_set_cell_data_func(shown, GTK_CELL_RENDERER(it->data), nullptr,
+                                              nullptr, nullptr);
+    g_list_free(cells);
+  }
+  g_object_unref(view_);
+}
+
+void FunctionList::postEvent() const {
+  EventWait::postControl(gtk_widget_get_toplevel(scrolled_), scrolled_);
+}
+
+void FunctionList::onSelectionChanged(GtkTreeSelection*, gpointer self) {
+  static_cast<FunctionList*>(self)->postEvent();
+}
+
+gboolean FunctionList::onButtonReleased(GtkWidget*, GdkEventButton*, gpointer self) {
+  static_cast<FunctionList*>(self)->postEvent();
+  return FALSE;  // the toolkit's own handling goes on
+}
 
 void FunctionList::addTextCell(GtkTreeViewColumn* column, int cell) {
   GtkCellRenderer* text = gtk_cell_renderer_text_new();
   gtk_tree_view_column_pack_start(column, text, TRUE);
-  g_object_set_data(G_OBJECT(text), kCellKey, GINT_TO_POINTER(cell));
-  gtk_tree_view_column_set_cell_data_func(column, text, showText, this, nullptr);
+  textCells_[cell] = {this, cell};
+  gtk_tree_view_column_set_cell_data_func(column, text, showText, &textCells_[cell], nullptr);
 }
 
 void FunctionList::attach(GtkListStore* store) {
@@ -193,7 +209,7 @@ void FunctionList::appendRows(RowBatch batch) {
   rows_.reserve(rows_.size() + batch.rows_.size());
   for (auto& row : batch.rows_) rows_.push_back(std::move(row));
   appendSlots(store_, batch.rows_.size());
-  gtk_tree_view_set_model(view_, GTK_TREE_MODEL(store_));
+  attach(store_);
   g_object_unref(store_);
   if (selected >= 0) {
     GtkTreePath* path = gtk_tree_path_new_from_indices(selected, -1);
@@ -276,10 +292,10 @@ void FunctionList::showTick(GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTr
 }
 
 void FunctionList::showText(GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTreeModel* model,
-                            GtkTreeIter* iter, gpointer self) {
-  const FunctionRow* row = static_cast<FunctionList*>(self)->rowOf(model, iter);
-  int cell = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(renderer), kCellKey));
-  g_object_set(renderer, "text", row ? cellOf(*row, cell).c_str() : "", nullptr);
+                            GtkTreeIter* iter, gpointer textCell) {
+  const auto* shown = static_cast<const TextCell*>(textCell);
+  const FunctionRow* row = shown->list->rowOf(model, iter);
+  g_object_set(renderer, "text", row ? cellOf(*row, shown->cell).c_str() : "", nullptr);
 }
 
 // --- Batches ------------------------------------------------------------------
@@ -334,5 +350,5 @@ void FunctionList::onToggled(GtkCellRendererToggle*, gchar* pathText, gpointer s
 
   list->rows_[row].ticked = !list->rows_[row].ticked;
   list->rowChanged(row);
-  postListEvent(GTK_WIDGET(list->view_));
+  list->postEvent();
 }

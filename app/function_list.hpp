@@ -8,6 +8,7 @@
 
 #include <gtk/gtk.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ class FunctionList {
   static std::unique_ptr<FunctionList> create(GtkFixed* parent, int x, int y, int width,
                                               int height, const std::string& title0,
                                               int width0);
+  // The widgets may outlive the list a moment (the window goes after it):
+  // from here on they no longer call into it.
   ~FunctionList();
   FunctionList(const FunctionList&) = delete;
   FunctionList& operator=(const FunctionList&) = delete;
@@ -66,20 +69,33 @@ class FunctionList {
   GtkCellRenderer* toggleRenderer() const { return toggle_; }
 
  private:
+  // What a text renderer's data function needs: the list, and which of a
+  // row's cells (0..2) the renderer shows.
+  struct TextCell {
+    FunctionList* list = nullptr;
+    int cell = 0;
+  };
+
   FunctionList() = default;
+  void buildScrolledWindow(int width, int height);
+  void buildView();
+  void buildFirstColumn(const std::string& title, int width);
   bool iterAt(int row, GtkTreeIter* iter) const;
   void attach(GtkListStore* store);
   void addTextCell(GtkTreeViewColumn* column, int cell);
   void rowChanged(int row);
+  void postEvent() const;
   const FunctionRow* rowOf(GtkTreeModel* model, GtkTreeIter* iter) const;
   static void showTick(GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTreeModel* model,
                        GtkTreeIter* iter, gpointer self);
   static void showText(GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTreeModel* model,
-                       GtkTreeIter* iter, gpointer self);
+                       GtkTreeIter* iter, gpointer textCell);
   static void onToggled(GtkCellRendererToggle* renderer, gchar* path, gpointer self);
+  static void onSelectionChanged(GtkTreeSelection*, gpointer self);
+  static gboolean onButtonReleased(GtkWidget*, GdkEventButton*, gpointer self);
 
   GtkWidget* scrolled_ = nullptr;
-  GtkTreeView* view_ = nullptr;
+  GtkTreeView* view_ = nullptr;  // one reference of the list's own
   // The rows' ticks and texts, in list order. The store beside them holds
   // one empty row per entry: it gives the view its rows, while the cells
   // are drawn from here, so that a row costs a fraction of a store row and
@@ -87,6 +103,7 @@ class FunctionList {
   std::vector<FunctionRow> rows_;
   GtkListStore* store_ = nullptr;  // owned by the view
   GtkCellRenderer* toggle_ = nullptr;
+  std::array<TextCell, 3> textCells_;
 };
 
 // Rows made ready beside the list, for FunctionList::appendRows: the list

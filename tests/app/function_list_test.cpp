@@ -309,6 +309,20 @@ TEST_F(FunctionListTest, ToggleCountsOnlyWithThePointerOverTheCheckBox) {
   EXPECT_EQ(list_->count(), 1);
 }
 
+// The window goes after the list: selection changes and clicks that reach
+// its widgets in between no longer call into the list.
+TEST_F(FunctionListTest, WidgetsLeftBehindNoLongerCallIntoTheList) {
+  list_->appendRows({"one\n\nLong", "two\n\nLong"});
+  GtkTreeView* view = list_->view();
+  EventWait::pending().clear();
+  list_.reset();
+  GtkTreePath* path = gtk_tree_path_new_from_indices(1, -1);
+  gtk_tree_selection_select_path(gtk_tree_view_get_selection(view), path);
+  gtk_tree_path_free(path);
+  EventWait::processPending();
+  EXPECT_FALSE(EventWait::pending().take()) << "nothing posted for a list that is gone";
+}
+
 TEST_F(FunctionListTest, HeadersAreFixedWidthResizableAndNotClickable) {
   const struct {
     const char* title;
