@@ -3,6 +3,7 @@
 #include "app/control_font.hpp"
 #include "app/event_wait.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -15,6 +16,10 @@ constexpr int kTextColumns = 3;
 bool validColumn(int column) { return column >= 0 && column < kTextColumns; }
 
 GtkListStore* newStore() { return gtk_list_store_new(kStoreColumns, G_TYPE_BOOLEAN); }
+
+// The column the toolkit's search goes by: the placeholder, since the names
+// are read from the rows by the list's own test.
+constexpr gint kSearchColumn = 0;
 
 // A fixed-width, user-resizable column whose header is a label in the
 // control font, so that headers follow the font like every other control.
@@ -63,6 +68,7 @@ std::unique_ptr<FunctionList> FunctionList::create(GtkFixed* parent, int x, int 
   list->buildScrolledWindow(width, height);
   list->buildView();
   list->buildFirstColumn(title0, width0);
+  list->enableSearch();
   GtkWidget* view = GTK_WIDGET(list->view_);
   gtk_container_add(GTK_CONTAINER(list->scrolled_), view);
   gtk_fixed_put(parent, list->scrolled_, x, y);
@@ -86,7 +92,6 @@ void FunctionList::buildView() {
   g_object_unref(store);  // the view holds the store
   gtk_tree_view_set_headers_visible(view_, TRUE);
   gtk_tree_view_set_reorderable(view_, FALSE);
-  gtk_tree_view_set_enable_search(view_, FALSE);
   applyControlFont(GTK_WIDGET(view_));
 
   GtkTreeSelection* selection = gtk_tree_view_get_selection(view_);
@@ -111,6 +116,17 @@ void FunctionList::buildFirstColumn(const std::string& title, int width) {
   gtk_tree_view_set_headers_clickable(view_, FALSE);
 }
 
+// Type-ahead search over the names, and tooltips asked for only when the
+// pointer rests on a row, so that neither costs anything per row while rows
+// are added or scrolled.
+void FunctionList::enableSearch() {
+  gtk_tree_view_set_enable_search(view_, TRUE);
+  gtk_tree_view_set_search_column(view_, kSearchColumn);
+  gtk_tree_view_set_search_equal_func(view_, nameDiffers, this, nullptr);
+  gtk_widget_set_has_tooltip(GTK_WIDGET(view_), TRUE);
+  g_signal_connect(view_, "query-tooltip", G_CALLBACK(onQueryTooltip), this);
+}
+
 FunctionList::~FunctionList() {
   // Every handler and cell data function that was given the list goes. A
   // view destroyed already (its window went first) has let go of its
@@ -126,6 +142,7 @@ FunctionList::~FunctionList() {
                                               nullptr, nullptr);
     g_list_free(cells);
   }
+  gtk_tree_view_set_search_column(view_, -1);  // no search starts any more
   g_object_unref(view_);
 }
 
@@ -147,11 +164,16 @@ void FunctionList::addTextCell(GtkTreeViewColumn* column, int cell) {
   gtk_tree_view_column_pack_start(column, text, TRUE);
   textCells_[cell] = {this, cell};
   gtk_tree_view_column_set_cell_data_func(column, text, showText, &textCells_[cell], nullptr);
+  if (cell == 0) name_ = text;
 }
 
+// A new model drops the view's search column; the search goes on by it.
 void FunctionList::attach(GtkListStore* store) {
   gtk_tree_view_set_model(view_, GTK_TREE_MODEL(store));
+  gtk_tree_view_set_search_column(view_, kSearchColumn);
   store_ = store;
+  firstRowKnown_ = false;
+  search_.reset();
 }
 
 void FunctionList::addColumn(int position, const std::string& title, int width) {
@@ -181,6 +203,8 @@ void FunctionList::appendRow(const std::string& text) {
   rows_.push_back(rowFromText(text));
   GtkTreeIter iter;
   gtk_list_store_append(store_, &iter);
+  firstRowKnown_ = firstRowKnown_ && count() > 1;
+  search_.reset();
 }
 
 void FunctionList::appendRows(const std::vector<std::string>& texts) {
@@ -262,6 +286,7 @@ std::string FunctionList::cellText(int row, int column) const {
 void FunctionList::setCellText(int row, int column, const std::string& text) {
   if (!validColumn(column) || row < 0 || row >= count()) return;
   cellOf(rows_[row], column) = beforeNul(text);
+  if (column == 0) search_.reset();
   rowChanged(row);
 }
 
@@ -296,6 +321,90 @@ void FunctionList::showText(GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTr
   const auto* shown = static_cast<const TextCell*>(textCell);
   const FunctionRow* row = shown->list->rowOf(model, iter);
   g_object_set(renderer, "text", row ? cellOf(*row, shown->cell).c_str() : "", nullptr);
+}
+
+// --- Search and tooltips -------------------------------------------------------
+
+namespace {
+
+bool sameIter(const GtkTreeIter& a, const GtkTreeIter& b) {
+  return a.stamp == b.stamp && a.user_data == b.user_data && a.user_data2 == b.user_data2 &&
+         a.user_data3 == b.user_data3;
+}
+
+}  // namespace
+
+// The toolkit's search asks, row by row from the first, whether a row differs
+// from the typed text: FALSE stops it there. Asking the store which row an
+// iter stands for would cost a walk through its tree for every row, more than
+// the test of the name; so the rows are counted along from the first
+// instead, and a row found is checked against the store before it counts.
+gboolean FunctionList::nameDiffers(GtkTreeModel* model, gint, const gchar* typed,
+                                   GtkTreeIter* iter, gpointer self) {
+  auto* list = static_cast<FunctionList*>(self);
+  if (model != GTK_TREE_MODEL(list->store_)) return TRUE;
+  if (!list->firstRowKnown_)
+    list->firstRowKnown_ = gtk_tree_model_get_iter_first(model, &list->firstRow_);
+  int& row = list->searchedRow_;
+  if (list->firstRowKnown_ && sameIter(*iter, list->firstRow_)) {
+    row = 0;  // a pass begins, for the text typed now
+    if (list->search_ && list->search_->typed() != typed) list->search_.reset();
+  } else {
+    ++row;
+  }
+  if (!list->search_) list->searchFor(typed);
+  if (row >= 0 && row < list->count() && !list->holds_[row]) return TRUE;
+  // A row found, or a count gone astray: the store says which row this is.
+  const FunctionRow* found = list->rowOf(model, iter);
+  if (!found) return TRUE;
+  row = static_cast<int>(found - list->rows_.data());
+  return !list->holds_[row];
+}
+
+// The names are tried in one pass over the rows, apart from the toolkit's
+// pass over its own, so that each pass keeps its data in the caches.
+void FunctionList::searchFor(const char* typed) {
+  search_.emplace(typed);
+  holds_.assign(rows_.size(), false);
+  for (std::size_t i = 0; i < rows_.size(); ++i) holds_[i] = search_->foundIn(rows_[i].name);
+}
+
+// Whether the name in `iter`'s row is wider than what column 0 leaves it
+// at the column's present width.
+bool FunctionList::nameIsCut(GtkTreeModel* model, GtkTreeIter* iter, GtkTreePath* path) const {
+  GtkTreeViewColumn* column0 = column(0);
+  gtk_tree_view_column_cell_set_cell_data(column0, model, iter, FALSE, FALSE);
+  gint start = 0, width = 0;
+  if (!gtk_tree_view_column_cell_get_position(column0, name_, &start, &width)) return false;
+  GdkRectangle cell;
+  gtk_tree_view_get_cell_area(view_, path, column0, &cell);
+  gint needed = 0;
+  gtk_cell_renderer_get_size(name_, GTK_WIDGET(view_), nullptr, nullptr, nullptr, &needed,
+                             nullptr);
+  return needed > std::min(width, cell.width - start);
+}
+
+gboolean FunctionList::onQueryTooltip(GtkWidget*, gint x, gint y, gboolean keyboard,
+                                      GtkTooltip* tooltip, gpointer self) {
+  auto* list = static_cast<FunctionList*>(self);
+  GtkTreeModel* model = nullptr;
+  GtkTreePath* path = nullptr;
+  GtkTreeIter iter;
+  if (!gtk_tree_view_get_tooltip_context(list->view_, &x, &y, keyboard, &model, &path, &iter))
+    return FALSE;
+  GtkTreeViewColumn* column0 = list->column(0);
+  GtkTreeViewColumn* under = column0;  // a keyboard tooltip is the cursor row's name
+  if (!keyboard && !gtk_tree_view_get_path_at_pos(list->view_, x, y, nullptr, &under, nullptr,
+                                                  nullptr))
+    under = nullptr;
+  const FunctionRow* row = list->rowOf(model, &iter);
+  bool shown = row && under == column0 && list->nameIsCut(model, &iter, path);
+  if (shown) {
+    gtk_tooltip_set_text(tooltip, row->name.c_str());
+    gtk_tree_view_set_tooltip_cell(list->view_, tooltip, path, column0, nullptr);
+  }
+  gtk_tree_path_free(path);
+  return shown;
 }
 
 // --- Batches ------------------------------------------------------------------

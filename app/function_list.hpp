@@ -2,14 +2,21 @@
 // per function with an export tick and the texts Function, Parameter(s) and
 // Return-Type. Every selection change, tick flip and click is posted to the
 // event loop as a control event of the list.
+//
+// Typing into the focused list (or Ctrl+F) opens the toolkit's search entry:
+// the first row from the top whose name holds the typed text, case aside, is
+// selected; Down and Up go to the next and previous such row. A name that
+// its column cuts shows in full in a tooltip.
 #pragma once
 
 #include "app/function_row.hpp"
+#include "app/name_search.hpp"
 
 #include <gtk/gtk.h>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,12 +87,15 @@ class FunctionList {
   void buildScrolledWindow(int width, int height);
   void buildView();
   void buildFirstColumn(const std::string& title, int width);
+  void enableSearch();
+  void searchFor(const char* typed);
   bool iterAt(int row, GtkTreeIter* iter) const;
   void attach(GtkListStore* store);
   void addTextCell(GtkTreeViewColumn* column, int cell);
   void rowChanged(int row);
   void postEvent() const;
   const FunctionRow* rowOf(GtkTreeModel* model, GtkTreeIter* iter) const;
+  bool nameIsCut(GtkTreeModel* model, GtkTreeIter* iter, GtkTreePath* path) const;
   static void showTick(GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTreeModel* model,
                        GtkTreeIter* iter, gpointer self);
   static void showText(GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTreeModel* model,
@@ -93,6 +103,10 @@ class FunctionList {
   static void onToggled(GtkCellRendererToggle* renderer, gchar* path, gpointer self);
   static void onSelectionChanged(GtkTreeSelection*, gpointer self);
   static gboolean onButtonReleased(GtkWidget*, GdkEventButton*, gpointer self);
+  static gboolean nameDiffers(GtkTreeModel* model, gint, const gchar* typed, GtkTreeIter* iter,
+                              gpointer self);
+  static gboolean onQueryTooltip(GtkWidget*, gint x, gint y, gboolean keyboard,
+                                 GtkTooltip* tooltip, gpointer self);
 
   GtkWidget* scrolled_ = nullptr;
   GtkTreeView* view_ = nullptr;  // one reference of the list's own
@@ -103,7 +117,17 @@ class FunctionList {
   std::vector<FunctionRow> rows_;
   GtkListStore* store_ = nullptr;  // owned by the view
   GtkCellRenderer* toggle_ = nullptr;
+  GtkCellRenderer* name_ = nullptr;  // the text renderer of column 0
   std::array<TextCell, 3> textCells_;
+  // The search: the text it ran for last and, worked out in one pass when
+  // the text or the rows change, whether each row's name holds it; the
+  // store's first row, where each of the toolkit's passes begins, and the
+  // row its pass tried last.
+  std::optional<NameSearch> search_;
+  std::vector<bool> holds_;
+  GtkTreeIter firstRow_{};
+  bool firstRowKnown_ = false;
+  int searchedRow_ = -1;
 };
 
 // Rows made ready beside the list, for FunctionList::appendRows: the list

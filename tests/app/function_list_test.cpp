@@ -1,12 +1,16 @@
-// The function list in a real window: cells, row states, clearing, and
-// ticks flipped by real pointer clicks.
+// The function list in a real window: cells, row states, clearing, ticks
+// flipped by real pointer clicks, the search by real typed keys and the
+// tooltip of cut names.
 #include "app/event_wait.hpp"
 #include "app/function_list.hpp"
 #include "support/gui_helpers.hpp"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -342,6 +346,206 @@ TEST_F(FunctionListTest, HeadersAreFixedWidthResizableAndNotClickable) {
   EXPECT_EQ(gtk_tree_selection_get_mode(gtk_tree_view_get_selection(list_->view())),
             GTK_SELECTION_SINGLE);
   EXPECT_TRUE(gtk_tree_view_get_fixed_height_mode(list_->view()));
+}
+
+// --- Search and tooltips -----------------------------------------------------
+
+// The entry of the shown search window, or nullptr while none is shown.
+GtkWidget* searchEntry(GtkWidget* besides) {
+  GtkWidget* entry = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* it = windows; it && !entry; it = it->next) {
+    GtkWidget* window = GTK_WIDGET(it->data);
+    if (window != besides && gtk_widget_get_visible(window))
+      entry = gui::findDescendant(window, GTK_TYPE_ENTRY);
+  }
+  g_list_free(windows);
+  return entry;
+}
+
+// The shown tooltip window's text, or nullptr while none is shown.
+std::optional<std::string> shownTooltip() {
+  std::optional<std::string> text;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* it = windows; it && !text; it = it->next) {
+    GtkWidget* window = GTK_WIDGET(it->data);
+    const gchar* name = gtk_widget_get_name(window);
+    if (name && std::string(name) == "gtk-tooltip" && gtk_widget_get_visible(window)) {
+      std::vector<std::string> labels = gui::labelTexts(window);
+      text = labels.empty() ? std::string() : labels.front();
+    }
+  }
+  g_list_free(windows);
+  return text;
+}
+
+class FunctionListSearchTest : public FunctionListTest {
+ protected:
+  void SetUp() override {
+    FunctionListTest::SetUp();
+    std::vector<std::string> texts = {"gtk_init\n\nLong",          "gtk_widget_show\nw.i\nLong",
+                                      "LLVMContextCreate\n\nLong", "gtk_widget_show_all\n\nLong",
+                                      "caf\xC3\xA9_open\n\nLong",  "g_free\nmem.i\nLong"};
+    // Far below the rows in sight: a row found there is scrolled to.
+    for (int i = 0; i < 200; ++i) texts.push_back("filler_" + std::to_string(i) + "\n\nLong");
+    texts.push_back("gtk_widget_hide\n\nLong");
+    list_->appendRows(texts);
+    // Row 1 lies below row 0 once the view has laid its rows out.
+    ASSERT_TRUE(gui::waitUntil([&] {
+      GtkTreePath* path = gtk_tree_path_new_from_indices(1, -1);
+      GdkRectangle cell;
+      gtk_tree_view_get_cell_area(view(), path, list_->column(0), &cell);
+      gtk_tree_path_free(path);
+      return cell.height > 0 && cell.y >= cell.height;
+    }));
+  }
+
+  GtkTreeView* view() const { return list_->view(); }
+  GtkWidget* entry() const { return searchEntry(window_); }
+
+  // The keyboard focus in the list, no search open, nothing selected.
+  void startFresh() {
+    if (entry()) gui::typeKey(GDK_Escape);
+    ASSERT_TRUE(gui::waitUntil([&] { return !entry(); })) << "the search entry stays open";
+    gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view()));
+    gtk_widget_grab_focus(GTK_WIDGET(view()));
+    ASSERT_TRUE(gui::waitUntil([&] { return gtk_widget_has_focus(GTK_WIDGET(view())); }));
+    EventWait::processPending();
+    EventWait::pending().clear();
+  }
+
+  // Types `text` and waits until the search entry holds it.
+  void typeIntoSearch(const std::string& text) {
+    gui::typeText(text);
+    ASSERT_TRUE(gui::waitUntil([&] {
+      GtkWidget* shown = entry();
+      return shown && gtk_entry_get_text(GTK_ENTRY(shown)) == text;
+    })) << "typed \"" << text << "\"";
+  }
+
+  // Whether the row lies wholly inside the shown part of the list.
+  bool inSight(int row) {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    GdkRectangle area, visible;
+    gtk_tree_view_get_background_area(view(), path, nullptr, &area);
+    gtk_tree_path_free(path);
+    gtk_tree_view_get_visible_rect(view(), &visible);
+    int top = 0, unused = 0;
+    gtk_tree_view_convert_bin_window_to_tree_coords(view(), 0, area.y, &unused, &top);
+    return top >= visible.y && top + area.height <= visible.y + visible.height;
+  }
+};
+
+TEST_F(FunctionListSearchTest, TypedTextSelectsTheFirstRowWhoseNameHoldsItAndKeepsTheRows) {
+  // A tick set by a real click, to see that searching leaves it alone.
+  int left, right, y;
+  checkBoxSpot(2, &left, &right, &y);
+  gui::click(binWindow(), (left + right) / 2, y);
+  ASSERT_TRUE(gui::waitUntil([&] { return list_->isTicked(2); }));
+  const std::vector<FunctionRow> before = list_->rows();
+
+  struct Key {
+    guint keyval;
+    GdkModifierType modifiers;
+    int selected;  // the row selected after the key
+  };
+  const GdkModifierType none = GdkModifierType(0), ctrl = GDK_CONTROL_MASK,
+                        shiftCtrl = GdkModifierType(GDK_SHIFT_MASK | GDK_CONTROL_MASK);
+  struct Case {
+    const char* what;
+    std::string typed;
+    int selected;
+    std::vector<Key> then;
+  } const cases[] = {
+      {"prefix", "gtk_w", 1, {}},
+      {"middle of a name", "show_a", 3, {}},
+      {"other case", "CONTEXT", 2, {}},
+      {"a name with \xC3\xA9", "\xC3\xA9_o", 4, {}},
+      {"no name holds it", "gtk_wx", -1, {}},
+      {"Down and Up", "gtk_w", 1, {{GDK_Down, none, 3}, {GDK_Down, none, 206}, {GDK_Up, none, 3}}},
+      {"Down past the last match stays", "gtk_w", 1,
+       {{GDK_Down, none, 3}, {GDK_Down, none, 206}, {GDK_Down, none, 206}}},
+      {"Up before the first match stays", "gtk_w", 1, {{GDK_Up, none, 1}}},
+      {"Ctrl+G and Shift+Ctrl+G", "gtk_w", 1, {{GDK_g, ctrl, 3}, {GDK_G, shiftCtrl, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    startFresh();
+    typeIntoSearch(c.typed);
+    EXPECT_TRUE(gui::waitUntil([&] { return list_->selectedIndex() == c.selected; }, 5000))
+        << "selected " << list_->selectedIndex() << ", wanted " << c.selected;
+    if (c.selected != -1) {
+      EXPECT_TRUE(listEventPending()) << "a found row is a selection change";
+    }
+    for (const Key& key : c.then) {
+      gui::typeKey(key.keyval, key.modifiers);
+      EventWait::processPending();
+      EXPECT_TRUE(
+          gui::waitUntil([&] { return list_->selectedIndex() == key.selected; }, 5000))
+          << "after key " << key.keyval << ": selected " << list_->selectedIndex() << ", wanted "
+          << key.selected;
+      EXPECT_TRUE(gui::waitUntil([&] { return inSight(key.selected); }));
+    }
+    if (c.selected != -1) {
+      EXPECT_TRUE(gui::waitUntil([&] { return inSight(list_->selectedIndex()); }));
+    }
+  }
+  startFresh();
+  EXPECT_EQ(list_->rows(), before) << "the rows keep their order, ticks and texts";
+}
+
+TEST_F(FunctionListSearchTest, CtrlFOpensTheEntryAndEscapeOrReturnCloseIt) {
+  startFresh();
+  gui::typeKey(GDK_f, GDK_CONTROL_MASK);
+  ASSERT_TRUE(gui::waitUntil([&] { return entry() != nullptr; })) << "Ctrl+F shows the entry";
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry())), "");
+  EXPECT_EQ(list_->selectedIndex(), -1);
+  typeIntoSearch("free");
+  EXPECT_TRUE(gui::waitUntil([&] { return list_->selectedIndex() == 5; }));
+  gui::typeKey(GDK_Escape);
+  EXPECT_TRUE(gui::waitUntil([&] { return !entry(); }));
+  EXPECT_EQ(list_->selectedIndex(), 5) << "closing the entry keeps the row found";
+
+  typeIntoSearch("hide");
+  EXPECT_TRUE(gui::waitUntil([&] { return list_->selectedIndex() == 206; }));
+  gui::typeKey(GDK_Return);
+  EXPECT_TRUE(gui::waitUntil([&] { return !entry(); }));
+  EXPECT_EQ(list_->selectedIndex(), 206);
+}
+
+// The name column is 180 pixels wide: the long name is cut, the short one is
+// not. The tooltip is asked for only where the pointer rests.
+TEST_F(FunctionListSearchTest, TooltipShowsTheWholeNameOnlyWhereTheColumnCutsIt) {
+  const std::string longName = "LLVMOrcExecutionSessionLookupWithCallbacksAndSymbols";
+  list_->setCellText(1, 0, longName);
+  int left, right, y0, y1;
+  checkBoxSpot(0, &left, &right, &y0);
+  checkBoxSpot(1, &left, &right, &y1);
+
+  ASSERT_TRUE(gui::movePointer(binWindow(), right + 40, y1));
+  EXPECT_TRUE(gui::waitUntil([&] { return shownTooltip() == longName; }))
+      << "tooltip: " << shownTooltip().value_or("(none)");
+  ASSERT_TRUE(gui::movePointer(binWindow(), right + 40, y0));  // "gtk_init" fits
+  EXPECT_TRUE(gui::waitUntil([&] { return !shownTooltip(); }));
+
+  // Asked at the same spots directly, as the toolkit asks: only the cut name
+  // has a tooltip, and none once the column is wide enough for it; none over
+  // the other columns.
+  auto asks = [&](int binX, int binY) {
+    int x = 0, y = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(view(), binX, binY, &x, &y);
+    GtkTooltip* tooltip = GTK_TOOLTIP(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+    gboolean shown = FALSE;
+    g_signal_emit_by_name(view(), "query-tooltip", x, y, FALSE, tooltip, &shown);
+    g_object_unref(tooltip);
+    return bool(shown);
+  };
+  EXPECT_TRUE(asks(right + 40, y1));
+  EXPECT_FALSE(asks(right + 40, y0));
+  EXPECT_FALSE(asks(300, y1)) << "over the Parameter(s) column";
+  gtk_tree_view_column_set_fixed_width(list_->column(0), 470);
+  ASSERT_TRUE(gui::waitUntil([&] { return gtk_tree_view_column_get_width(list_->column(0)) == 470; }));
+  EXPECT_FALSE(asks(right + 40, y1)) << "the widened column shows the whole name";
 }
 
 }  // namespace

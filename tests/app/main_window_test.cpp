@@ -135,6 +135,22 @@ TEST_F(MainWindowTest, EnableRuleFollowsRowsAndSelection) {
   EXPECT_TRUE(sensitive(Control::Infos));
 }
 
+// A row found by the list's search is selected like any other: the loop
+// hears of it and enables the two buttons that work on the selected row.
+TEST_F(MainWindowTest, RowFoundByTypingEnablesTheRowButtons) {
+  list().appendRows({"alpha\n\nLong", "beta\n\nLong"});
+  GtkWidget* view = GTK_WIDGET(list().view());
+  gtk_widget_grab_focus(view);
+  ASSERT_TRUE(gui::runPassesUntil([&] { return gtk_widget_has_focus(view); }));
+  unselect();  // taking the focus put the cursor on the first row
+  ASSERT_TRUE(gui::runPassesUntil([] { return !sensitive(Control::Parameters); }));
+  gui::typeText("ETA");
+  EXPECT_TRUE(gui::runPassesUntil([&] {
+    return list().selectedIndex() == 1 && sensitive(Control::Parameters) &&
+           sensitive(Control::ReturnType);
+  }));
+}
+
 TEST_F(MainWindowTest, CloseRequestEndsTheLoopAndLaterClicksAreNotQueuedBehindIt) {
   gui::requestClose(MainWindow::window());
   ASSERT_TRUE(gui::waitUntil([] { return !EventWait::pending().empty(); }));

@@ -7,6 +7,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <utility>
@@ -187,6 +188,85 @@ void pressKey(GtkWidget* window, guint keyval, GdkModifierType modifiers) {
   gdk_test_simulate_key(window->window, -1, -1, keyval, modifiers, GDK_KEY_PRESS);
   gdk_test_simulate_key(window->window, -1, -1, keyval, modifiers, GDK_KEY_RELEASE);
   gdk_display_warp_pointer(display, screen, x, y);
+}
+
+namespace {
+
+struct KeyStroke {
+  KeyCode code = 0;
+  bool shifted = false;  // the keyval lies on the key's second level
+};
+
+// The keycode and level of `keyval` in the keymap's first group, if any.
+bool lookUpKey(guint keyval, KeyStroke* stroke) {
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (!gdk_keymap_get_entries_for_keyval(gdk_keymap_get_default(), keyval, &keys, &count))
+    return false;
+  bool found = false;
+  for (int level = 0; level < 2 && !found; ++level)
+    for (gint i = 0; i < count && !found; ++i)
+      if (keys[i].group == 0 && keys[i].level == level) {
+        *stroke = {static_cast<KeyCode>(keys[i].keycode), level == 1};
+        found = true;
+      }
+  g_free(keys);
+  return found;
+}
+
+// Puts `keyval` on both levels of a keycode that carries nothing, and waits
+// until the toolkit's keymap shows it there.
+KeyStroke addKey(guint keyval) {
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  int lowest = 0, highest = 0;
+  XDisplayKeycodes(xdisplay, &lowest, &highest);
+  int perCode = 0;
+  KeySym* map = XGetKeyboardMapping(xdisplay, lowest, highest - lowest + 1, &perCode);
+  int spare = 0;
+  for (int code = highest; code >= lowest && !spare; --code) {
+    bool empty = true;
+    for (int i = 0; i < perCode; ++i)
+      empty = empty && map[(code - lowest) * perCode + i] == NoSymbol;
+    if (empty) spare = code;
+  }
+  XFree(map);
+  EXPECT_NE(spare, 0) << "no spare keycode for keyval " << keyval;
+  KeySym both[2] = {keyval, keyval};
+  XChangeKeyboardMapping(xdisplay, spare, 2, both, 1);
+  XSync(xdisplay, False);
+  KeyStroke stroke;
+  EXPECT_TRUE(waitUntil([&] { return lookUpKey(keyval, &stroke); }))
+      << "the toolkit never saw keyval " << keyval << " on keycode " << spare;
+  return stroke;
+}
+
+void sendKey(Display* xdisplay, KeyCode code, bool press) {
+  XTestFakeKeyEvent(xdisplay, code, press, CurrentTime);
+}
+
+}  // namespace
+
+void typeKey(guint keyval, GdkModifierType modifiers) {
+  KeyStroke stroke;
+  if (!lookUpKey(keyval, &stroke)) stroke = addKey(keyval);
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  std::vector<KeyCode> held;
+  if ((modifiers & GDK_CONTROL_MASK))
+    held.push_back(XKeysymToKeycode(xdisplay, XK_Control_L));
+  if ((modifiers & GDK_SHIFT_MASK) || stroke.shifted)
+    held.push_back(XKeysymToKeycode(xdisplay, XK_Shift_L));
+  for (KeyCode code : held) sendKey(xdisplay, code, true);
+  sendKey(xdisplay, stroke.code, true);
+  sendKey(xdisplay, stroke.code, false);
+  for (auto it = held.rbegin(); it != held.rend(); ++it) sendKey(xdisplay, *it, false);
+  // The server handles fake input between requests: once this round trip
+  // returns, the key's events are on their way to the toolkit.
+  XSync(xdisplay, False);
+}
+
+void typeText(const std::string& text) {
+  for (const char* c = text.c_str(); *c; c = g_utf8_next_char(c))
+    typeKey(gdk_unicode_to_keyval(g_utf8_get_char(c)));
 }
 
 namespace {

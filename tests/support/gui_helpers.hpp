@@ -48,6 +48,14 @@ void click(GdkWindow* window, int x, int y, int button = 1);
 // the pointer stays where it was.
 void pressKey(GtkWidget* window, guint keyval, GdkModifierType modifiers = GdkModifierType(0));
 
+// A real key press and release through XTEST, delivered by the server to the
+// window that has the keyboard focus, with `modifiers` (Shift, Control) held.
+// A keyval the keymap lacks (é, say) first gets a spare keycode of its own,
+// kept for the rest of the run, once the toolkit has seen the new keymap.
+void typeKey(guint keyval, GdkModifierType modifiers = GdkModifierType(0));
+// Each character of the UTF-8 `text` in turn, as typeKey types it.
+void typeText(const std::string& text);
+
 // The texts of every label inside `root`, in widget order.
 std::vector<std::string> labelTexts(GtkWidget* root);
 
