@@ -10,8 +10,10 @@
 //                                 FunctionList::RowBatch while readelf writes
 //   tolvane_bench clear N LIB     FunctionList::clear of N shown rows
 //   tolvane_bench export N LIB    N ticked rows read, built, encoded, written
-// LIB names the rows for clear and export: its function names, repeated
-// until there are N. Needs an X display (run under scripts/run-in-x).
+//   tolvane_bench search N LIB    one key typed into the list's search entry
+//                                 that no name holds: a pass over N rows
+// LIB names the rows for clear, export and search: its function names,
+// repeated until there are N. Needs an X display (run under scripts/run-in-x).
 #include "app/event_wait.hpp"
 #include "app/function_list.hpp"
 #include "app/main_window.hpp"
@@ -348,6 +350,53 @@ int runExport(int count, const std::string& lib) {
   return 0;
 }
 
+// The entry of the shown search window: the only other shown window.
+GtkWidget* searchEntry() {
+  GtkWidget* entry = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* it = windows; it && !entry; it = it->next) {
+    GtkWidget* window = GTK_WIDGET(it->data);
+    if (window == MainWindow::window() || !gtk_widget_get_visible(window)) continue;
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));        // a frame
+    child = child ? gtk_bin_get_child(GTK_BIN(child)) : nullptr;  // a box
+    GList* parts = child ? gtk_container_get_children(GTK_CONTAINER(child)) : nullptr;
+    for (GList* p = parts; p && !entry; p = p->next)
+      if (GTK_IS_ENTRY(p->data)) entry = GTK_WIDGET(p->data);
+    g_list_free(parts);
+  }
+  g_list_free(windows);
+  return entry;
+}
+
+// One step of the list's type-ahead search at its worst: a key that makes
+// the typed text one that no name holds, so that every row is tried.
+int runSearch(int count, const std::string& lib) {
+  std::vector<std::string> texts = rowTexts(lib, count);
+  FunctionList& list = openMainWindow();
+  list.appendRows(texts);
+  runUntilListPainted();
+  GtkWidget* view = GTK_WIDGET(list.view());
+  gtk_widget_grab_focus(view);
+  runPassesUntil([&] { return gtk_widget_has_focus(view); });
+  gboolean started = FALSE;
+  g_signal_emit_by_name(view, "start-interactive-search", &started);
+  GtkWidget* entry = searchEntry();
+  if (!started || !entry) fail("the search did not start");
+  const char typed[] = "no such function nam";  // no name holds a space
+  gtk_entry_set_text(GTK_ENTRY(entry), typed);
+  EventWait::processPending();
+  roundTrip();
+
+  gint end = gtk_editable_get_position(GTK_EDITABLE(entry));
+  auto start = Clock::now();
+  gtk_editable_insert_text(GTK_EDITABLE(entry), "e", 1, &end);
+  double searchMs = msSince(start);
+  if (list.selectedIndex() != -1) fail("the search found a row");
+  print("search_ms", searchMs);
+  MainWindow::destroy();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -364,8 +413,9 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[0] == "import-batched") return runImportBatched(args[1]);
   if (args.size() == 3 && args[0] == "clear") return runClear(std::stoi(args[1]), args[2]);
   if (args.size() == 3 && args[0] == "export") return runExport(std::stoi(args[1]), args[2]);
+  if (args.size() == 3 && args[0] == "search") return runSearch(std::stoi(args[1]), args[2]);
   std::fprintf(stderr,
                "usage: tolvane_bench readelf LIB | import LIB | import-parts LIB |"
-               " import-batched LIB | clear N LIB | export N LIB\n");
+               " import-batched LIB | clear N LIB | export N LIB | search N LIB\n");
   return 2;
 }

@@ -15,6 +15,8 @@ Figures:
             Damage), against a bare GTK+ 2 window holding an empty tree view
   clear     FunctionList::clear of 50,000 shown rows
   export    50,000 ticked rows read from the list, built, encoded, written
+  search    one key typed into the list's search entry that no name holds, so
+            that all 50,000 rows are tried
   memory    peak RSS with the largest list, bytes per row above an empty list
 """
 
@@ -39,6 +41,7 @@ TARGETS = {
     "startup": 1.15,
     "clear": 30.0,      # ms
     "export": 50.0,     # ms
+    "search": 5.0,      # ms
     "bytes-per-row": 400.0,
 }
 
@@ -270,6 +273,15 @@ class Bench:
         self.samples["export ms"] = [v["export_ms"] for v in runs]
         self.export_bytes = runs[0]["export_bytes"]
 
+    def search_figure(self, lib):
+        log("search")
+        runs = [run_keyed([self.tool, "search", str(ROWS), lib]) for _ in range(self.rounds)]
+        step = median([v["search_ms"] for v in runs])
+        target = TARGETS["search"]
+        self.add(f"search step over {ROWS} rows, no match", step, "ms", "target", target,
+                 step / target, f"<= {target:.0f} ms", step <= target)
+        self.samples["search step ms"] = [v["search_ms"] for v in runs]
+
     def memory_figure(self, label, runs):
         per_row = median([v["heap_per_row"] for v in runs])
         rss_row = median([v["rss_per_row"] for v in runs])
@@ -357,6 +369,7 @@ def main():
     bench.startup_figure()
     bench.clear_figure(most_rows)
     bench.export_figure(most_rows)
+    bench.search_figure(most_rows)
     bench.memory_figure(most_label, most_runs)
 
     lines = table(bench.rows)
@@ -399,6 +412,9 @@ def main():
         "ticked; then until the empty list is painted.",
         "- export: FunctionList::rows, HeaderBuilder::build, HeaderBuilder::encode and "
         "writeHeaderFile into /tmp, as the Export command runs them after its save dialog.",
+        "- search: the list's search entry opened on 50,000 shown rows and given a text that "
+        "no name holds; then one more key typed, timed until the toolkit's search has tried "
+        "every row.",
         "- memory: heap in use (mallinfo2) and resident set (after malloc_trim) after the "
         "import and painting, minus the same with the empty list drawn, divided by the rows; "
         "peak RSS from getrusage.",
