@@ -2,23 +2,19 @@
 
 #include "app/control_font.hpp"
 #include "app/event_wait.hpp"
+#include "app/row_slots.hpp"
 
 #include <algorithm>
 #include <utility>
 
 namespace {
 
-// The store's rows carry no values: one placeholder column, never written.
-constexpr gint kStoreColumns = 1;
-
 constexpr int kTextColumns = 3;
 
 bool validColumn(int column) { return column >= 0 && column < kTextColumns; }
 
-GtkListStore* newStore() { return gtk_list_store_new(kStoreColumns, G_TYPE_BOOLEAN); }
-
-// The column the toolkit's search goes by: the placeholder, since the names
-// are read from the rows by the list's own test.
+// The column the toolkit's search goes by: the model's placeholder, since the
+// names are read from the rows by the list's own test.
 constexpr gint kSearchColumn = 0;
 
 // A fixed-width, user-resizable column whose header is a label in the
@@ -54,11 +50,6 @@ FunctionRow rowFromText(std::string_view text) {
   return row;
 }
 
-void appendSlots(GtkListStore* store, std::size_t count) {
-  GtkTreeIter iter;
-  for (std::size_t i = 0; i < count; ++i) gtk_list_store_append(store, &iter);
-}
-
 }  // namespace
 
 std::unique_ptr<FunctionList> FunctionList::create(GtkFixed* parent, int x, int y, int width,
@@ -85,11 +76,11 @@ void FunctionList::buildScrolledWindow(int width, int height) {
 }
 
 void FunctionList::buildView() {
-  GtkListStore* store = newStore();
-  view_ = GTK_TREE_VIEW(gtk_tree_view_new_with_model(GTK_TREE_MODEL(store)));
+  GtkTreeModel* model = RowSlots::create(0);
+  view_ = GTK_TREE_VIEW(gtk_tree_view_new_with_model(model));
   g_object_ref_sink(view_);
-  store_ = store;
-  g_object_unref(store);  // the view holds the store
+  model_ = model;
+  g_object_unref(model);  // the view holds the model
   gtk_tree_view_set_headers_visible(view_, TRUE);
   gtk_tree_view_set_reorderable(view_, FALSE);
   applyControlFont(GTK_WIDGET(view_));
@@ -167,12 +158,15 @@ void FunctionList::addTextCell(GtkTreeViewColumn* column, int cell) {
   if (cell == 0) name_ = text;
 }
 
-// A new model drops the view's search column; the search goes on by it.
-void FunctionList::attach(GtkListStore* store) {
-  gtk_tree_view_set_model(view_, GTK_TREE_MODEL(store));
+// Hands the view `count` rows in one step; it lays them out without hearing
+// of each one. A new model drops the view's search column; the search goes
+// on by it.
+void FunctionList::attach(int count) {
+  GtkTreeModel* model = RowSlots::create(count);
+  gtk_tree_view_set_model(view_, model);
+  g_object_unref(model);  // the view holds the model
   gtk_tree_view_set_search_column(view_, kSearchColumn);
-  store_ = store;
-  firstRowKnown_ = false;
+  model_ = model;
   search_.reset();
 }
 
@@ -189,21 +183,17 @@ GtkTreeViewColumn* FunctionList::column(int position) const {
 
 void FunctionList::clear() {
   // Unselect first so that the selection change is reported like any other;
-  // then swap in an empty store, which drops every row without a repaint
+  // then swap in an empty model, which drops every row without a repaint
   // per row, and only then the rows it showed.
   gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view_));
-  GtkListStore* store = newStore();
-  attach(store);
-  g_object_unref(store);
+  attach(0);
   std::vector<FunctionRow>().swap(rows_);
 }
 
 void FunctionList::appendRow(const std::string& text) {
   // The row exists before the view hears of it.
   rows_.push_back(rowFromText(text));
-  GtkTreeIter iter;
-  gtk_list_store_append(store_, &iter);
-  firstRowKnown_ = firstRowKnown_ && count() > 1;
+  RowSlots::append(model_);
   search_.reset();
 }
 
@@ -217,24 +207,18 @@ void FunctionList::appendRows(const std::vector<std::string>& texts) {
 void FunctionList::appendRows(RowBatch batch) {
   if (batch.rows_.empty()) return;
   if (rows_.empty()) {
-    // Nothing to keep: the batch's rows and store become the list's. A batch
-    // filled without knowing its size has grown by doubling; the list keeps
-    // only what it holds.
+    // Nothing to keep: the batch's rows become the list's. A batch filled
+    // without knowing its size has grown by doubling; the list keeps only
+    // what it holds.
     rows_ = std::move(batch.rows_);
     rows_.shrink_to_fit();
-    attach(batch.store_);
-    return;  // the view holds the store now, the batch lets go of it
+    attach(count());
+    return;
   }
   int selected = selectedIndex();
-  // Detached from the view, the store grows without the view reacting to
-  // each row.
-  g_object_ref(store_);
-  gtk_tree_view_set_model(view_, nullptr);
   rows_.reserve(rows_.size() + batch.rows_.size());
   for (auto& row : batch.rows_) rows_.push_back(std::move(row));
-  appendSlots(store_, batch.rows_.size());
-  attach(store_);
-  g_object_unref(store_);
+  attach(count());
   if (selected >= 0) {
     GtkTreePath* path = gtk_tree_path_new_from_indices(selected, -1);
     gtk_tree_selection_select_path(gtk_tree_view_get_selection(view_), path);
@@ -257,7 +241,7 @@ int FunctionList::selectedIndex() const {
 
 bool FunctionList::iterAt(int row, GtkTreeIter* iter) const {
   return row >= 0 && row < count() &&
-         gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store_), iter, nullptr, row);
+         gtk_tree_model_iter_nth_child(model_, iter, nullptr, row);
 }
 
 int FunctionList::rowState(int row) const {
@@ -291,22 +275,20 @@ void FunctionList::setCellText(int row, int column, const std::string& text) {
 }
 
 // The view redraws the row (and accessibility hears of it) as after a
-// change in the store.
+// change in its model.
 void FunctionList::rowChanged(int row) {
   GtkTreeIter iter;
   if (!iterAt(row, &iter)) return;
   GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-  gtk_tree_model_row_changed(GTK_TREE_MODEL(store_), path, &iter);
+  gtk_tree_model_row_changed(model_, path, &iter);
   gtk_tree_path_free(path);
 }
 
-// The row that a store row of the view stands for; nullptr for a model that
-// is not the list's store.
+// The row that a model row of the view stands for; nullptr for a model that
+// is not the list's.
 const FunctionRow* FunctionList::rowOf(GtkTreeModel* model, GtkTreeIter* iter) const {
-  if (model != GTK_TREE_MODEL(store_)) return nullptr;
-  GtkTreePath* path = gtk_tree_model_get_path(model, iter);
-  int index = gtk_tree_path_get_indices(path)[0];
-  gtk_tree_path_free(path);
+  if (model != model_) return nullptr;
+  int index = RowSlots::index(iter);
   return index >= 0 && index < count() ? &rows_[index] : nullptr;
 }
 
@@ -325,39 +307,18 @@ void FunctionList::showText(GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTr
 
 // --- Search and tooltips -------------------------------------------------------
 
-namespace {
-
-bool sameIter(const GtkTreeIter& a, const GtkTreeIter& b) {
-  return a.stamp == b.stamp && a.user_data == b.user_data && a.user_data2 == b.user_data2 &&
-         a.user_data3 == b.user_data3;
-}
-
-}  // namespace
-
 // The toolkit's search asks, row by row from the first, whether a row differs
-// from the typed text: FALSE stops it there. Asking the store which row an
-// iter stands for would cost a walk through its tree for every row, more than
-// the test of the name; so the rows are counted along from the first
-// instead, and a row found is checked against the store before it counts.
+// from the typed text: FALSE stops it there. The model's iterators name their
+// rows, so each answer is a look into a table of the rows that hold the text,
+// made in one pass when a pass for a new text begins.
 gboolean FunctionList::nameDiffers(GtkTreeModel* model, gint, const gchar* typed,
                                    GtkTreeIter* iter, gpointer self) {
   auto* list = static_cast<FunctionList*>(self);
-  if (model != GTK_TREE_MODEL(list->store_)) return TRUE;
-  if (!list->firstRowKnown_)
-    list->firstRowKnown_ = gtk_tree_model_get_iter_first(model, &list->firstRow_);
-  int& row = list->searchedRow_;
-  if (list->firstRowKnown_ && sameIter(*iter, list->firstRow_)) {
-    row = 0;  // a pass begins, for the text typed now
-    if (list->search_ && list->search_->typed() != typed) list->search_.reset();
-  } else {
-    ++row;
-  }
-  if (!list->search_) list->searchFor(typed);
-  if (row >= 0 && row < list->count() && !list->holds_[row]) return TRUE;
-  // A row found, or a count gone astray: the store says which row this is.
   const FunctionRow* found = list->rowOf(model, iter);
   if (!found) return TRUE;
-  row = static_cast<int>(found - list->rows_.data());
+  auto row = static_cast<std::size_t>(found - list->rows_.data());
+  if (row == 0 && list->search_ && list->search_->typed() != typed) list->search_.reset();
+  if (!list->search_) list->searchFor(typed);
   return !list->holds_[row];
 }
 
@@ -409,34 +370,12 @@ gboolean FunctionList::onQueryTooltip(GtkWidget*, gint x, gint y, gboolean keybo
 
 // --- Batches ------------------------------------------------------------------
 
-FunctionList::RowBatch::RowBatch() : store_(newStore()) {}
-
-FunctionList::RowBatch::~RowBatch() {
-  if (store_) g_object_unref(store_);
-}
-
-FunctionList::RowBatch::RowBatch(RowBatch&& other) noexcept
-    : rows_(std::move(other.rows_)), store_(std::exchange(other.store_, nullptr)) {}
-
-FunctionList::RowBatch& FunctionList::RowBatch::operator=(RowBatch&& other) noexcept {
-  if (this != &other) {
-    if (store_) g_object_unref(store_);
-    rows_ = std::move(other.rows_);
-    store_ = std::exchange(other.store_, nullptr);
-  }
-  return *this;
-}
-
-void FunctionList::RowBatch::add(std::string_view text) {
-  if (!store_) store_ = newStore();  // a batch moved from is empty again
-  rows_.push_back(rowFromText(text));
-  appendSlots(store_, 1);
-}
+void FunctionList::RowBatch::add(std::string_view text) { rows_.push_back(rowFromText(text)); }
 
 void FunctionList::onToggled(GtkCellRendererToggle*, gchar* pathText, gpointer self) {
   auto* list = static_cast<FunctionList*>(self);
   GtkTreeIter iter;
-  if (!gtk_tree_model_get_iter_from_string(GTK_TREE_MODEL(list->store_), &iter, pathText))
+  if (!gtk_tree_model_get_iter_from_string(list->model_, &iter, pathText))
     return;
   GtkTreePath* path = gtk_tree_path_new_from_string(pathText);
   int row = gtk_tree_path_get_indices(path)[0];

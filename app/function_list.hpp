@@ -90,7 +90,7 @@ class FunctionList {
   void enableSearch();
   void searchFor(const char* typed);
   bool iterAt(int row, GtkTreeIter* iter) const;
-  void attach(GtkListStore* store);
+  void attach(int count);
   void addTextCell(GtkTreeViewColumn* column, int cell);
   void rowChanged(int row);
   void postEvent() const;
@@ -110,24 +110,20 @@ class FunctionList {
 
   GtkWidget* scrolled_ = nullptr;
   GtkTreeView* view_ = nullptr;  // one reference of the list's own
-  // The rows' ticks and texts, in list order. The store beside them holds
-  // one empty row per entry: it gives the view its rows, while the cells
-  // are drawn from here, so that a row costs a fraction of a store row and
-  // reading every row back is a plain copy.
+  // The rows' ticks and texts, in list order. The model beside them has
+  // one row per entry and no values (RowSlots): it gives the view its rows,
+  // while the cells are drawn from here, so that a row costs nothing beyond
+  // its texts and the view's own node, and reading every row back is a
+  // plain copy.
   std::vector<FunctionRow> rows_;
-  GtkListStore* store_ = nullptr;  // owned by the view
+  GtkTreeModel* model_ = nullptr;  // owned by the view
   GtkCellRenderer* toggle_ = nullptr;
   GtkCellRenderer* name_ = nullptr;  // the text renderer of column 0
   std::array<TextCell, 3> textCells_;
   // The search: the text it ran for last and, worked out in one pass when
-  // the text or the rows change, whether each row's name holds it; the
-  // store's first row, where each of the toolkit's passes begins, and the
-  // row its pass tried last.
+  // the text or the rows change, whether each row's name holds it.
   std::optional<NameSearch> search_;
   std::vector<bool> holds_;
-  GtkTreeIter firstRow_{};
-  bool firstRowKnown_ = false;
-  int searchedRow_ = -1;
 };
 
 // Rows made ready beside the list, for FunctionList::appendRows: the list
@@ -136,10 +132,9 @@ class FunctionList {
 // ahead of time, so the import can fill one while readelf still writes.
 class FunctionList::RowBatch {
  public:
-  RowBatch();
-  ~RowBatch();
-  RowBatch(RowBatch&& other) noexcept;
-  RowBatch& operator=(RowBatch&& other) noexcept;
+  RowBatch() = default;
+  RowBatch(RowBatch&& other) noexcept = default;
+  RowBatch& operator=(RowBatch&& other) noexcept = default;
   RowBatch(const RowBatch&) = delete;
   RowBatch& operator=(const RowBatch&) = delete;
 
@@ -150,5 +145,4 @@ class FunctionList::RowBatch {
  private:
   friend class FunctionList;
   std::vector<FunctionRow> rows_;
-  GtkListStore* store_ = nullptr;  // one empty row per entry of rows_
 };

@@ -1,0 +1,126 @@
+#include "app/row_slots.hpp"
+
+namespace {
+
+struct Slots {
+  GObject parent;
+  int count;
+  int stamp;  // tells this model's iterators from others
+};
+
+struct SlotsClass {
+  GObjectClass parent;
+};
+
+void slotsModelInit(GtkTreeModelIface* iface);
+
+G_DEFINE_TYPE_WITH_CODE(Slots, slots, G_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(GTK_TYPE_TREE_MODEL, slotsModelInit))
+
+Slots* asSlots(GtkTreeModel* model) { return reinterpret_cast<Slots*>(model); }
+
+void slots_class_init(SlotsClass*) {}
+
+void slots_init(Slots* self) {
+  self->count = 0;
+  self->stamp = g_random_int();
+}
+
+bool setIter(Slots* self, GtkTreeIter* iter, int row) {
+  if (row < 0 || row >= self->count) {
+    iter->stamp = 0;
+    return false;
+  }
+  iter->stamp = self->stamp;
+  iter->user_data = GINT_TO_POINTER(row);
+  iter->user_data2 = nullptr;
+  iter->user_data3 = nullptr;
+  return true;
+}
+
+// --- The model interface ---------------------------------------------------
+
+GtkTreeModelFlags getFlags(GtkTreeModel*) {
+  return GtkTreeModelFlags(GTK_TREE_MODEL_LIST_ONLY | GTK_TREE_MODEL_ITERS_PERSIST);
+}
+
+gint getNColumns(GtkTreeModel*) { return 1; }
+
+GType getColumnType(GtkTreeModel*, gint) { return G_TYPE_BOOLEAN; }
+
+gboolean getIter(GtkTreeModel* model, GtkTreeIter* iter, GtkTreePath* path) {
+  if (gtk_tree_path_get_depth(path) != 1) return FALSE;
+  return setIter(asSlots(model), iter, gtk_tree_path_get_indices(path)[0]);
+}
+
+GtkTreePath* getPath(GtkTreeModel*, GtkTreeIter* iter) {
+  return gtk_tree_path_new_from_indices(RowSlots::index(iter), -1);
+}
+
+void getValue(GtkTreeModel*, GtkTreeIter*, gint, GValue* value) {
+  g_value_init(value, G_TYPE_BOOLEAN);
+}
+
+gboolean iterNext(GtkTreeModel* model, GtkTreeIter* iter) {
+  return setIter(asSlots(model), iter, RowSlots::index(iter) + 1);
+}
+
+gboolean iterChildren(GtkTreeModel* model, GtkTreeIter* iter, GtkTreeIter* parent) {
+  if (parent) return setIter(asSlots(model), iter, -1);
+  return setIter(asSlots(model), iter, 0);
+}
+
+gboolean iterHasChild(GtkTreeModel*, GtkTreeIter*) { return FALSE; }
+
+gint iterNChildren(GtkTreeModel* model, GtkTreeIter* iter) {
+  return iter ? 0 : asSlots(model)->count;
+}
+
+gboolean iterNthChild(GtkTreeModel* model, GtkTreeIter* iter, GtkTreeIter* parent, gint n) {
+  return setIter(asSlots(model), iter, parent ? -1 : n);
+}
+
+gboolean iterParent(GtkTreeModel* model, GtkTreeIter* iter, GtkTreeIter*) {
+  return setIter(asSlots(model), iter, -1);
+}
+
+void slotsModelInit(GtkTreeModelIface* iface) {
+  iface->get_flags = getFlags;
+  iface->get_n_columns = getNColumns;
+  iface->get_column_type = getColumnType;
+  iface->get_iter = getIter;
+  iface->get_path = getPath;
+  iface->get_value = getValue;
+  iface->iter_next = iterNext;
+  iface->iter_children = iterChildren;
+  iface->iter_has_child = iterHasChild;
+  iface->iter_n_children = iterNChildren;
+  iface->iter_nth_child = iterNthChild;
+  iface->iter_parent = iterParent;
+}
+
+}  // namespace
+
+namespace RowSlots {
+
+GtkTreeModel* create(int count) {
+  auto* self = static_cast<Slots*>(g_object_new(slots_get_type(), nullptr));
+  self->count = count;
+  return GTK_TREE_MODEL(self);
+}
+
+int count(GtkTreeModel* model) { return asSlots(model)->count; }
+
+void append(GtkTreeModel* model) {
+  Slots* self = asSlots(model);
+  int row = self->count++;
+  GtkTreeIter iter;
+  setIter(self, &iter, row);
+  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+  gtk_tree_model_row_inserted(model, path, &iter);
+  gtk_tree_path_free(path);
+}
+
+int index(const GtkTreeIter* iter) { return GPOINTER_TO_INT(iter->user_data); }
+
+}  // namespace RowSlots
