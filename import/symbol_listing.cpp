@@ -122,6 +122,7 @@ Parser::Parser(NameSink sink) : sink_(std::move(sink)) {
     char byte = static_cast<char>(b);
     std::size_t result = std::mbrtowc(&wide, &byte, 1, &state);
     plainAscii_[b] = result <= 1 && wide == static_cast<wchar_t>(b);
+    runByte_[b] = plainAscii_[b] && isOrdinary(static_cast<unsigned char>(b));
   }
   type_.reserve(16);
   ndx_.reserve(16);
@@ -131,53 +132,54 @@ Parser::Parser(NameSink sink) : sink_(std::move(sink)) {
 void Parser::feed(std::string_view bytes) {
   const char* p = bytes.data();
   const char* end = p + bytes.size();
-  while (p < end) {
-    auto byte = static_cast<unsigned char>(*p);
-    if (pendingBytes_ == 0 && plain(byte)) {
-      // The bulk of a listing: blanks and runs of ordinary characters
-      // inside a passed line are taken without a call per character.
-      if (line_ == Line::Passed && isOrdinary(byte)) {
-        if (pendingBlank_) {
-          pendingBlank_ = false;
-          separator();
-        }
-        const char* start = p;
-        while (++p < end && plain(static_cast<unsigned char>(*p)) &&
-               isOrdinary(static_cast<unsigned char>(*p))) {
-        }
-        ordinary(std::string_view(start, p - start));
-        continue;
-      }
-      if (byte == ' ' && line_ != Line::Dropped) {
-        if (line_ == Line::Passed) pendingBlank_ = true;
-        ++p;
-        continue;
-      }
-      lineCharacter(byte, std::string_view(p, 1));
-      ++p;
-      continue;
+  while (p < end)
+    p = pendingBytes_ == 0 && plain(static_cast<unsigned char>(*p)) ? plainBytes(p, end)
+                                                                    : decodeByte(p);
+}
+
+const char* Parser::plainBytes(const char* p, const char* end) {
+  auto byte = static_cast<unsigned char>(*p);
+  // The bulk of a listing: blanks and runs of ordinary characters inside a
+  // passed line are taken without a call per character.
+  if (line_ == Line::Passed && isOrdinary(byte)) {
+    if (pendingBlank_) {
+      pendingBlank_ = false;
+      separator();
     }
-    // Byte by byte through the decoder, so that a character split between
-    // two reads is completed by the next one.
-    wchar_t wide = 0;
-    std::size_t result = std::mbrtowc(&wide, p, 1, &state_);
-    if (result == static_cast<std::size_t>(-2)) {
-      ++pendingBytes_;
-      ++p;
-    } else if (result == static_cast<std::size_t>(-1)) {
-      // The bytes gathered so far are one bad sequence; the byte that broke
-      // it is read again from the initial state, since it may start a
-      // character of its own.
-      state_ = std::mbstate_t{};
-      if (pendingBytes_ == 0) ++p;
-      pendingBytes_ = 0;
-      undecodable();
-    } else {
-      pendingBytes_ = 0;
-      ++p;
-      character(wide);
+    const char* start = p;
+    while (++p < end && runByte_[static_cast<unsigned char>(*p)]) {
     }
+    ordinary(std::string_view(start, p - start));
+    return p;
   }
+  if (byte == ' ' && line_ != Line::Dropped) {
+    if (line_ == Line::Passed) pendingBlank_ = true;
+    return p + 1;
+  }
+  lineCharacter(byte, std::string_view(p, 1));
+  return p + 1;
+}
+
+const char* Parser::decodeByte(const char* p) {
+  wchar_t wide = 0;
+  std::size_t result = std::mbrtowc(&wide, p, 1, &state_);
+  if (result == static_cast<std::size_t>(-2)) {
+    ++pendingBytes_;
+    return p + 1;
+  }
+  if (result == static_cast<std::size_t>(-1)) {
+    // The bytes gathered so far are one bad sequence; the byte that broke
+    // it is read again from the initial state, since it may start a
+    // character of its own.
+    state_ = std::mbstate_t{};
+    bool again = pendingBytes_ > 0;
+    pendingBytes_ = 0;
+    undecodable();
+    return again ? p : p + 1;
+  }
+  pendingBytes_ = 0;
+  character(wide);
+  return p + 1;
 }
 
 void Parser::finish() {

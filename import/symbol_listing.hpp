@@ -48,6 +48,13 @@ class Parser {
   enum class Line { AtStart, Dropped, Passed };
 
   bool plain(unsigned char byte) const { return byte < 128 && plainAscii_[byte]; }
+  // The plain byte at `p`, read without the decoder, together with the run
+  // of ordinary plain bytes it may begin. Returns where reading goes on.
+  const char* plainBytes(const char* p, const char* end);
+  // One byte through the decoder, so that a character split between two
+  // reads is completed by the next one. Returns where reading goes on: the
+  // same byte again when it broke a sequence and may start one of its own.
+  const char* decodeByte(const char* p);
   void character(wchar_t c);
   void undecodable();
   void lineCharacter(wchar_t c, std::string_view utf8);
@@ -61,6 +68,9 @@ class Parser {
   // Bytes 0..127 that decode to themselves from the initial shift state take
   // a fast path that skips the multibyte decoder.
   bool plainAscii_[128] = {};
+  // Plain bytes that are neither blanks nor line or record ends; indexed by
+  // any byte, false from 128 up.
+  bool runByte_[256] = {};
   std::mbstate_t state_{};
   std::size_t pendingBytes_ = 0;  // bytes of an incomplete character so far
 
