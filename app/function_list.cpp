@@ -208,10 +208,10 @@ void FunctionList::appendRows(RowBatch batch) {
   if (batch.rows_.empty()) return;
   if (rows_.empty()) {
     // Nothing to keep: the batch's rows become the list's. A batch filled
-    // without knowing its size has grown by doubling; the list keeps only
-    // what it holds.
+    // without knowing its size has grown by doubling; the unused end was
+    // never written, so it takes address space but no memory, and keeping
+    // it spares a copy of every row after the listing has ended.
     rows_ = std::move(batch.rows_);
-    rows_.shrink_to_fit();
     attach(count());
     return;
   }
