@@ -549,3 +549,22 @@ TEST_F(FunctionListSearchTest, TooltipShowsTheWholeNameOnlyWhereTheColumnCutsIt)
 }
 
 }  // namespace
+
+namespace {
+
+// The view lives on in its window after the list is gone: it keeps no rows
+// that it would draw from the list's freed ones (or that its accessible
+// table would report one by one as the view takes its columns down).
+TEST_F(FunctionListTest, TheViewKeepsNoRowsOnceTheListIsGone) {
+  list_->appendRows({"one\n\nLong", "two\n\nLong"});
+  GtkTreeView* view = list_->view();
+  ASSERT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(view), nullptr), 2);
+  list_.reset();
+  GtkTreeModel* model = gtk_tree_view_get_model(view);
+  EXPECT_TRUE(model == nullptr || gtk_tree_model_iter_n_children(model, nullptr) == 0);
+  // Drawing the view now reads nothing of the list.
+  gtk_widget_queue_draw(GTK_WIDGET(view));
+  gdk_window_process_all_updates();
+}
+
+}  // namespace
