@@ -51,8 +51,8 @@ class FunctionList {
   // Same as appendRow for each text in order, without a redraw per row.
   void appendRows(const std::vector<std::string>& texts);
   // Adds the rows of `batch` at the end in one step, as appendRows does;
-  // into an empty list this costs nearly nothing, the batch having done the
-  // work while it was filled.
+  // into an empty list the rows are not copied, and what is left is the
+  // view's own layout of the rows.
   void appendRows(RowBatch batch);
 
   int count() const;
@@ -128,8 +128,8 @@ class FunctionList {
 
 // Rows made ready beside the list, for FunctionList::appendRows: the list
 // and what it shows do not change while a batch is filled, and a batch that
-// is dropped leaves no trace. Filling it does the per-row work of the toolkit
-// ahead of time, so the import can fill one while readelf still writes.
+// is dropped leaves no trace. Filling it splits the texts into rows ahead of
+// time, so the import can fill one while readelf still writes.
 class FunctionList::RowBatch {
  public:
   RowBatch() = default;

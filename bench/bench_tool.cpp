@@ -1,13 +1,14 @@
 // The in-process figures of the benchmark, one measurement per run, printed
 // as key=value lines for bench/run_bench.py:
 //   tolvane_bench readelf LIB     readelf alone: LC_ALL=C readelf -s -W LIB >/dev/null
+//   tolvane_bench pipe LIB        readelf into a pipe that is read and dropped
 //   tolvane_bench import LIB      path field to list painted, in the real main
 //                                 window; memory above the empty list
 //   tolvane_bench import-parts LIB  where that time goes: readelf into a pipe,
 //                                 readelf with the parser, the list filled,
 //                                 the list painted
-//   tolvane_bench import-batched LIB  the import with its rows handed to a
-//                                 FunctionList::RowBatch while readelf writes
+//   tolvane_bench reimport N LIB  N imports of LIB into one window, the
+//                                 resident set after each
 //   tolvane_bench clear N LIB     FunctionList::clear of N shown rows
 //   tolvane_bench export N LIB    N ticked rows read, built, encoded, written
 //   tolvane_bench search N LIB    one key typed into the list's search entry
@@ -27,7 +28,6 @@
 #include <gtk/gtk.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -108,6 +108,14 @@ double timeReadelfIntoPipe(const std::string& lib) {
 
 // --- Memory ----------------------------------------------------------------
 
+// The resident set as the system sees it.
+double residentAsIs() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
 // Bytes the allocator has handed out and not got back.
 double heapInUse() {
   struct mallinfo2 info = mallinfo2();
@@ -117,10 +125,7 @@ double heapInUse() {
 // Resident set after giving free heap pages back, so that only live data counts.
 double residentBytes() {
   malloc_trim(0);
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return double(resident) * double(sysconf(_SC_PAGESIZE));
+  return residentAsIs();
 }
 
 double peakResidentBytes() {
@@ -256,29 +261,19 @@ int runImportParts(const std::string& lib) {
   return 0;
 }
 
-// The import as it would run with its rows handed to a FunctionList::RowBatch
-// while readelf writes, instead of being gathered first and added at the end:
-// the same steps as SymbolImporter::importFromPathField otherwise.
-int runImportBatched(const std::string& lib) {
+// Imports `lib` `count` times into one window, as a user who opens the same
+// library again and again; the resident set (as is, not trimmed) after each
+// import has been painted.
+int runReimport(int count, const std::string& lib) {
   FunctionList& list = openMainWindow();
-  auto start = Clock::now();
-  MainWindow::setPathField(lib);
-  const std::string path = MainWindow::pathFieldText();
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) fail("no such file");
-  list.clear();
-  FunctionList::RowBatch batch;
-  std::string text;
-  auto outcome = ReadelfLister::listFunctions(path, [&](std::string_view name) {
-    text.assign(name).append("\n\nLong");
-    batch.add(text);
-  });
-  if (!outcome.started || !outcome.complete) fail("readelf did not list " + lib);
-  list.appendRows(std::move(batch));
-  MainWindow::applyEnableRule();
-  runUntilListPainted();
-  print("import_ms", msSince(start));
-  print("rows", list.count());
+  for (int i = 1; i <= count; ++i) {
+    MainWindow::setPathField(lib);
+    SymbolImporter::importFromPathField();
+    MainWindow::applyEnableRule();
+    runUntilListPainted();
+    if (list.count() == 0) fail("the import gave no rows");
+    std::printf("rss_mb_%d=%.3f\n", i, residentAsIs() / 1048576.0);
+  }
   MainWindow::destroy();
   return 0;
 }
@@ -407,15 +402,19 @@ int main(int argc, char** argv) {
     print("readelf_ms", timeReadelf(args[1]));
     return 0;
   }
+  if (args.size() == 2 && args[0] == "pipe") {
+    print("pipe_ms", timeReadelfIntoPipe(args[1]));
+    return 0;
+  }
   gtk_init(&argc, &argv);
   if (args.size() == 2 && args[0] == "import") return runImport(args[1]);
   if (args.size() == 2 && args[0] == "import-parts") return runImportParts(args[1]);
-  if (args.size() == 2 && args[0] == "import-batched") return runImportBatched(args[1]);
+  if (args.size() == 3 && args[0] == "reimport") return runReimport(std::stoi(args[1]), args[2]);
   if (args.size() == 3 && args[0] == "clear") return runClear(std::stoi(args[1]), args[2]);
   if (args.size() == 3 && args[0] == "export") return runExport(std::stoi(args[1]), args[2]);
   if (args.size() == 3 && args[0] == "search") return runSearch(std::stoi(args[1]), args[2]);
   std::fprintf(stderr,
-               "usage: tolvane_bench readelf LIB | import LIB | import-parts LIB |"
-               " import-batched LIB | clear N LIB | export N LIB | search N LIB\n");
+               "usage: tolvane_bench readelf LIB | pipe LIB | import LIB | import-parts LIB |"
+               " reimport N LIB | clear N LIB | export N LIB | search N LIB\n");
   return 2;
 }

@@ -1,13 +1,23 @@
-// Start-up as a person sees it, observed from outside the program:
+// Drawing as a person sees it, observed from outside the program through
+// the X Damage extension:
 //   bench_drawn_watch QUIET_MS -- COMMAND [ARGS...]
-// starts COMMAND and watches, through the X Damage extension, every drawing
-// into the top-level windows whose _NET_WM_PID is the command's. The window
-// counts as drawn at the last drawing before QUIET_MS of stillness; the time
-// from just before the exec to then is printed as drawn_ms=..., and the
-// command is ended with SIGTERM. Nothing in the program watched is changed.
-// With BENCH_DRAWN_VERBOSE set, every drawing is logged to standard error.
+// starts COMMAND and watches every drawing into the top-level windows whose
+// _NET_WM_PID is the command's; the time from just before the exec to the
+// last drawing before QUIET_MS of stillness is printed as drawn_ms=..., and
+// the command is ended with SIGTERM.
+//   bench_drawn_watch QUIET_MS --key KEYSYM PID
+// watches the windows of the running process PID, sends one press and
+// release of KEYSYM (XTest) to whatever window has the focus, and prints the
+// time from just before the press to the last drawing before QUIET_MS of
+// stillness (0 when nothing was drawn); the process is left running.
+//   bench_drawn_watch QUIET_MS --still PID
+// the same without a key: returns once the windows of PID have been still
+// for QUIET_MS, for a caller that must not act while they still change.
+// Nothing in the program watched is changed. With BENCH_DRAWN_VERBOSE set,
+// every drawing is logged to standard error.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 
 #include <poll.h>
@@ -44,11 +54,27 @@ long windowPid(Display* display, Window window) {
   return pid;
 }
 
+// Watches, below `window`, every window whose _NET_WM_PID is `pid`.
+void watchWindowsOf(Display* display, Window window, long pid) {
+  if (windowPid(display, window) == pid) XDamageCreate(display, window, XDamageReportRawRectangles);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
+  for (unsigned int i = 0; i < count; ++i) watchWindowsOf(display, children[i], pid);
+  if (children) XFree(children);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4 || std::strcmp(argv[2], "--") != 0) {
-    std::fprintf(stderr, "usage: bench_drawn_watch QUIET_MS -- COMMAND [ARGS...]\n");
+  const bool sendKey = argc == 5 && std::strcmp(argv[2], "--key") == 0;
+  const bool keyMode = sendKey || (argc == 4 && std::strcmp(argv[2], "--still") == 0);
+  if (!keyMode && (argc < 4 || std::strcmp(argv[2], "--") != 0)) {
+    std::fprintf(stderr,
+                 "usage: bench_drawn_watch QUIET_MS -- COMMAND [ARGS...]\n"
+                 "       bench_drawn_watch QUIET_MS --key KEYSYM PID\n"
+                 "       bench_drawn_watch QUIET_MS --still PID\n");
     return 2;
   }
   const int quietMs = std::atoi(argv[1]);
@@ -70,14 +96,32 @@ int main(int argc, char** argv) {
   XSelectInput(display, root, SubstructureNotifyMask);
   XSync(display, False);
 
+  pid_t child = 0;
   auto start = Clock::now();
-  pid_t child = fork();
-  if (child == 0) {
-    close(ConnectionNumber(display));
-    execvp(argv[3], argv + 3);
-    _exit(127);
+  if (keyMode) {
+    child = static_cast<pid_t>(std::atol(argv[argc - 1]));
+    KeyCode code = sendKey ? XKeysymToKeycode(display, XStringToKeysym(argv[3])) : 0;
+    if (sendKey && code == 0) {
+      std::fprintf(stderr, "bench_drawn_watch: no key for %s\n", argv[3]);
+      return 2;
+    }
+    watchWindowsOf(display, root, child);
+    XSync(display, False);
+    start = Clock::now();
+    if (sendKey) {
+      XTestFakeKeyEvent(display, code, True, CurrentTime);
+      XTestFakeKeyEvent(display, code, False, CurrentTime);
+      XFlush(display);
+    }
+  } else {
+    child = fork();
+    if (child == 0) {
+      close(ConnectionNumber(display));
+      execvp(argv[3], argv + 3);
+      _exit(127);
+    }
+    if (child < 0) return 2;
   }
-  if (child < 0) return 2;
 
   std::map<Window, long> pids;  // damaged window -> its _NET_WM_PID, once known
   Clock::time_point lastDrawn{};
@@ -112,8 +156,10 @@ int main(int argc, char** argv) {
       if (still >= quietMs) break;
     }
     if (sinceStart > timeoutMs) break;
-    int status = 0;
-    if (!exited && waitpid(child, &status, WNOHANG) == child) {
+    if (keyMode) {
+      // Nothing drawn within the stillness: the key changed nothing visible.
+      if (!drawn && sinceStart >= quietMs) break;
+    } else if (int status = 0; !exited && waitpid(child, &status, WNOHANG) == child) {
       exited = true;
       if (!drawn) break;
     }
@@ -121,11 +167,15 @@ int main(int argc, char** argv) {
     poll(&fd, 1, 10);
   }
 
-  if (!exited) {
+  if (!keyMode && !exited) {
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
   }
   XCloseDisplay(display);
+  if (keyMode && !drawn) {
+    std::printf("drawn_ms=0\n");
+    return 0;
+  }
   if (!drawn) {
     std::fprintf(stderr, "bench_drawn_watch: %s drew no window\n", argv[3]);
     return 1;

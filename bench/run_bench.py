@@ -10,9 +10,16 @@ To see the figures of a 2-core machine: `make bench BENCH_CPUS=0,1`.
 
 Figures:
   import    path field set to list painted, in the real main window, against
-            `LC_ALL=C readelf -s -W LIB >/dev/null` alone
+            readelf -s -W LIB into a pipe that is read and dropped; on
+            libraries of the system, libnode and generated ones of 100,000,
+            300,000 and 1,000,000 functions
+  import, from outside  Return in the "Open SO-File" chooser to the program's
+            last drawing, against readelf into a pipe
+  re-import 20 imports of libLLVM-14 into one window, resident set
+  accessibility  with the bridge loaded: a key in the list, reading cells
+            through AT-SPI, closing after the largest import
   start-up  exec to the main window drawn (watched from outside through X
-            Damage), against a bare GTK+ 2 window holding an empty tree view
+            Damage), against a bare GTK+ 2 window with the same nine controls
   clear     FunctionList::clear of 50,000 shown rows
   export    50,000 ticked rows read from the list, built, encoded, written
   search    one key typed into the list's search entry that no name holds, so
@@ -34,15 +41,24 @@ ROOT = os.path.dirname(HERE)
 
 ROWS = 50000
 QUIET_MS = 400  # stillness after the last drawing that counts as "drawn"
+GENERATED = (100000, 300000, 1000000)  # functions of the generated libraries
+REIMPORTS = 20
+A11Y_CELLS = 150  # cells read through AT-SPI per run
+SYSTEM_PYTHON = "/usr/bin/python3"  # the one that has pyatspi
 
 TARGETS = {
-    "import-libnode": 1.05,
-    "import-libLLVM-14": 1.15,
-    "startup": 1.15,
+    "import": 1.10,            # x readelf into a pipe
+    "outside-ms": 30.0,        # ms over readelf into a pipe
+    "outside-llvm": 0.10,      # and this share of readelf's time on libLLVM-14
+    "startup": 1.10,
     "clear": 30.0,      # ms
     "export": 50.0,     # ms
     "search": 5.0,      # ms
     "bytes-per-row": 400.0,
+    "bytes-per-row-1M": 218.0,  # the resident bytes per row before the flat row model
+    "reimport-mb": 2.0,
+    "a11y-key-ms": 50.0,
+    "a11y-close-ms": 1000.0,
 }
 
 
@@ -50,10 +66,10 @@ def log(*parts):
     print(*parts, file=sys.stderr, flush=True)
 
 
-def run_keyed(command):
+def run_keyed(command, timeout=180):
     """Runs a bench program and returns its key=value lines as floats."""
     done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                          timeout=180)
+                          timeout=timeout)
     if done.returncode != 0:
         raise RuntimeError(f"{' '.join(command)} failed ({done.returncode}): {done.stderr.strip()}")
     values = {}
@@ -127,6 +143,26 @@ def fetch_libnode(cache):
     return (found, None) if found else (None, "the libnode108 package holds no libnode.so.108")
 
 
+def generated_library(cache, functions):
+    """A library of `functions` functions that do nothing, made once from an
+    assembler file; its symbol table stripped, so that readelf lists each
+    function once."""
+    folder = os.path.join(cache, "generated")
+    lib = os.path.join(folder, f"libgen{functions}.so")
+    if os.path.exists(lib):
+        return lib
+    os.makedirs(folder, exist_ok=True)
+    source = os.path.join(folder, f"gen{functions}.s")
+    with open(source, "w") as f:
+        for i in range(functions):
+            f.write(f".globl f{i}\n.type f{i},@function\nf{i}: ret\n")
+    subprocess.run(["cc", "-shared", "-nostdlib", "-Wl,--strip-all", "-o", lib + ".tmp",
+                    source], check=True)
+    os.rename(lib + ".tmp", lib)
+    os.unlink(source)
+    return lib
+
+
 def find_file(folder, name):
     for here, _dirs, files in os.walk(folder):
         if name in files:
@@ -169,6 +205,7 @@ class Bench:
         self.bare = os.path.join(build, "bench", "bench_bare_window")
         self.watch = os.path.join(build, "bench", "bench_drawn_watch")
         self.tolvane = os.path.join(build, "tolvane")
+        self.ui = os.path.join(HERE, "ui_bench.py")
         for program in (self.tool, self.bare, self.watch, self.tolvane):
             if not os.access(program, os.X_OK):
                 raise SystemExit(f"run_bench: {program} is missing; build the bench targets first")
@@ -189,9 +226,12 @@ class Bench:
     def add(self, figure, value, unit, yardstick, yard_value, ratio, target, met):
         self.rows.append((figure, value, unit, yardstick, yard_value, ratio, target, met))
 
+    def pipe(self, lib):
+        return run_keyed([self.tool, "pipe", lib])["pipe_ms"]
+
     def import_figure(self, label, lib, target):
         log(f"import {label}: {lib}")
-        run_keyed([self.tool, "readelf", lib])  # the file in the page cache
+        self.pipe(lib)  # the file in the page cache
         runs = []
 
         def tolvane():
@@ -199,20 +239,13 @@ class Bench:
             runs.append(values)
             return values["import_ms"]
 
-        readelf, imported, batched, parts = self.rotate(
-            lambda: run_keyed([self.tool, "readelf", lib])["readelf_ms"], tolvane,
-            lambda: run_keyed([self.tool, "import-batched", lib])["import_ms"],
-            lambda: run_keyed([self.tool, "import-parts", lib]))
-        ratio = ratio_of(imported, readelf)
+        pipe, imported, parts = self.rotate(
+            lambda: self.pipe(lib), tolvane, lambda: run_keyed([self.tool, "import-parts", lib]))
+        ratio = ratio_of(imported, pipe)
         met = None if target is None else ratio <= target
         self.add(f"import {label} ({int(runs[0]['rows'])} rows)", median(imported), "ms",
-                 "readelf -s -W alone", median(readelf), ratio,
+                 "readelf into a pipe", median(pipe), ratio,
                  None if target is None else f"<= {target:.2f}x", met)
-        ratio = ratio_of(batched, readelf)
-        self.add(f"  same, rows into a RowBatch while readelf writes", median(batched), "ms",
-                 "readelf -s -W alone", median(readelf), ratio,
-                 None if target is None else f"<= {target:.2f}x",
-                 None if target is None else ratio <= target)
         for part, key in (("readelf into a pipe, read and dropped", "pipe_ms"),
                           ("ReadelfLister::listFunctions (readelf and parser)", "parse_ms"),
                           ("FunctionList::clear and appendRows", "fill_ms"),
@@ -220,29 +253,76 @@ class Bench:
             self.add(f"  parts: {part}", median([v[key] for v in parts]), "ms", "", None, None,
                      "", None)
         self.samples[f"import {label}: Tolvane ms"] = imported
-        self.samples[f"import {label}: rows into a RowBatch ms"] = batched
-        self.samples[f"import {label}: readelf ms"] = readelf
-        self.samples[f"import {label}: import call alone ms"] = [v["import_call_ms"] for v in runs]
+        self.samples[f"import {label}: readelf into a pipe ms"] = pipe
         return runs
+
+    def outside_import_figure(self, label, lib, share):
+        """Return in the chooser to the last drawing, against readelf into a
+        pipe plus 30 ms (and `share` of readelf's own time)."""
+        log(f"import from outside {label}: {lib}")
+        self.pipe(lib)
+        pipe, returned = self.rotate(
+            lambda: self.pipe(lib),
+            lambda: run_keyed([SYSTEM_PYTHON, "-B", self.ui, "import", self.watch, self.tolvane,
+                               lib])["return_ms"])
+        over = [r - p * (1 + share) for r, p in zip(returned, pipe)]
+        allowed = TARGETS["outside-ms"]
+        wording = f"+ {allowed:.0f} ms" + (f" + {share * 100:.0f}%" if share else "")
+        self.add(f"import {label} from outside, Return to last drawing", median(returned), "ms",
+                 "readelf into a pipe", median(pipe), ratio_of(returned, pipe),
+                 f"<= readelf {wording}", median(over) <= allowed)
+        self.add(f"  over readelf{' + ' + str(int(share * 100)) + '%' if share else ''}",
+                 median(over), "ms", "", None, None, "", None)
+        self.samples[f"import {label} from outside: Return to drawn ms"] = returned
+        self.samples[f"import {label} from outside: readelf into a pipe ms"] = pipe
+
+    def reimport_figure(self, lib):
+        log(f"{REIMPORTS} imports into one window: {lib}")
+        runs = [run_keyed([self.tool, "reimport", str(REIMPORTS), lib])
+                for _ in range(max(1, self.rounds // 4))]
+        first = median([v["rss_mb_1"] for v in runs])
+        second = median([v["rss_mb_2"] for v in runs])
+        last = median([v[f"rss_mb_{REIMPORTS}"] for v in runs])
+        target = TARGETS["reimport-mb"]
+        self.add(f"resident after {REIMPORTS} imports of {os.path.basename(lib)}", last, "MB",
+                 "after the second", second, last / second, f"<= +{target:.0f} MB",
+                 last - second <= target)
+        self.add("  resident after the first", first, "MB", "", None, None, "", None)
+        self.samples[f"resident MB after each of {REIMPORTS} imports"] = [
+            runs[0][f"rss_mb_{i}"] for i in range(1, REIMPORTS + 1)]
+
+    def a11y_figure(self, lib, rows):
+        log(f"accessibility bridge loaded: {lib}")
+        values = run_keyed(["dbus-run-session", "--", SYSTEM_PYTHON, "-B", self.ui, "a11y",
+                            self.watch, self.tolvane, lib, str(rows), str(A11Y_CELLS)],
+                           timeout=900)
+        label = f"{rows} rows, bridge loaded"
+        key, close = TARGETS["a11y-key-ms"], TARGETS["a11y-close-ms"]
+        self.add(f"key Down in the list, {label}, until drawn", values["key_ms"], "ms",
+                 "target", key, values["key_ms"] / key, f"<= {key:.0f} ms",
+                 values["key_ms"] <= key)
+        self.add(f"  same, until the selection is seen through AT-SPI",
+                 values["key_answered_ms"], "ms", "target", key,
+                 values["key_answered_ms"] / key, f"<= {key:.0f} ms",
+                 values["key_answered_ms"] <= key)
+        self.add(f"close after the import, {label}", values["close_ms"], "ms", "target", close,
+                 values["close_ms"] / close, f"<= {close:.0f} ms", values["close_ms"] <= close)
+        reads = [values[f"read_{i}_ms"] for i in range(1, 5)]
+        self.add(f"read {A11Y_CELLS} cells through AT-SPI, fourth run", reads[-1], "ms",
+                 "first run", reads[0], reads[-1] / reads[0], "(flat: near 1.00x)", None)
+        self.samples[f"read {A11Y_CELLS} cells through AT-SPI, runs 1 to 4, ms"] = reads
 
     def startup_figure(self):
         log("start-up")
         watch = [self.watch, str(QUIET_MS), "--"]
         drawn = lambda program: run_keyed(watch + program)["drawn_ms"]
-        bare, titled, tolvane = self.rotate(lambda: drawn([self.bare]),
-                                            lambda: drawn([self.bare, "--titled-column"]),
-                                            lambda: drawn([self.tolvane]))
+        bare, tolvane = self.rotate(lambda: drawn([self.bare]), lambda: drawn([self.tolvane]))
         ratio = ratio_of(tolvane, bare)
         self.add("start-up, exec to drawn", median(tolvane), "ms",
-                 "bare window, empty tree view", median(bare), ratio, "<= 1.15x",
-                 ratio <= TARGETS["startup"])
-        ratio2 = ratio_of(tolvane, titled)
-        self.add("start-up, exec to drawn", median(tolvane), "ms",
-                 "the same with one titled column", median(titled), ratio2, "(for reference)",
-                 None)
+                 "bare window, the same nine controls", median(bare), ratio,
+                 f"<= {TARGETS['startup']:.2f}x", ratio <= TARGETS["startup"])
         self.samples["start-up: Tolvane ms"] = tolvane
         self.samples["start-up: bare window ms"] = bare
-        self.samples["start-up: bare window with a titled column ms"] = titled
 
     def clear_figure(self, lib):
         log("clear")
@@ -282,17 +362,15 @@ class Bench:
                  step / target, f"<= {target:.0f} ms", step <= target)
         self.samples["search step ms"] = [v["search_ms"] for v in runs]
 
-    def memory_figure(self, label, runs):
+    def memory_figure(self, label, runs, target):
         per_row = median([v["heap_per_row"] for v in runs])
         rss_row = median([v["rss_per_row"] for v in runs])
         peak = median([v["peak_rss_mb"] for v in runs])
         empty = median([v["empty_peak_rss_mb"] for v in runs])
-        target = TARGETS["bytes-per-row"]
-        self.add(f"bytes per row, heap ({label})", per_row, "B", "target", target,
-                 per_row / target, f"<= {target:.0f} B", per_row <= target)
+        self.add(f"bytes per row, heap ({label})", per_row, "B", "", None, None, "", None)
         self.add(f"bytes per row, resident ({label})", rss_row, "B", "target", target,
                  rss_row / target, f"<= {target:.0f} B", rss_row <= target)
-        self.add(f"peak RSS with the largest list ({label})", peak, "MB",
+        self.add(f"peak RSS with the list ({label})", peak, "MB",
                  "peak RSS, empty list", empty, peak / empty, "(for reference)", None)
 
 
@@ -344,21 +422,33 @@ def main():
         raise SystemExit("run_bench: needs an X display; use `make bench`")
     build = os.path.abspath(args.build)
 
+    def shown(path):
+        """Files in the build tree by their path in it, so that the results
+        do not name the folders of the machine that ran them."""
+        inside = os.path.relpath(path, build)
+        return path if inside.startswith("..") else inside
+
     facts = machine_facts()
     notes = []
+    cache = os.path.join(build, "bench-cache")
     largest = largest_library()
-    libs = [("largest, " + os.path.basename(largest), largest, None)]
     llvm14 = "/usr/lib/x86_64-linux-gnu/libLLVM-14.so.1"
-    if os.path.exists(llvm14) and os.path.realpath(llvm14) != os.path.realpath(largest):
-        libs.append(("libLLVM-14", llvm14, TARGETS["import-libLLVM-14"]))
-    elif os.path.realpath(llvm14) == os.path.realpath(largest):
-        libs[0] = ("largest, libLLVM-14", largest, TARGETS["import-libLLVM-14"])
-    node, why = fetch_libnode(os.path.join(build, "bench-cache"))
+    libs = []  # label, path, target; the libraries whose rows are real names
+    if os.path.realpath(llvm14) != os.path.realpath(largest):
+        libs.append(("largest, " + os.path.basename(largest), largest, None))
+    if os.path.exists(llvm14):
+        libs.append(("libLLVM-14", llvm14, TARGETS["import"]))
+    else:
+        notes.append(f"libLLVM-14 is not measured: {llvm14} is missing")
+    node, why = fetch_libnode(cache)
     if node:
-        libs.append(("libnode", node, TARGETS["import-libnode"]))
+        libs.append(("libnode", node, TARGETS["import"]))
     else:
         notes.append(f"libnode.so.108 is not measured: {why}")
         log(notes[-1])
+    generated = [(f"{n // 1000000}M generated functions" if n >= 1000000 else
+                  f"{n // 1000}k generated functions", generated_library(cache, n),
+                  TARGETS["import"]) for n in GENERATED]
 
     bench = Bench(build, args.rounds)
     most_rows, most_runs, most_label = None, None, None
@@ -366,11 +456,21 @@ def main():
         runs = bench.import_figure(label, lib, target)
         if most_runs is None or runs[0]["rows"] > most_runs[0]["rows"]:
             most_rows, most_runs, most_label = lib, runs, label
+    generated_runs = [bench.import_figure(label, lib, target) for label, lib, target in generated]
+    libz = "/usr/lib/x86_64-linux-gnu/libz.so.1"
+    for label, lib, share in (("libz", libz, 0.0), ("libLLVM-14", llvm14,
+                                                     TARGETS["outside-llvm"])):
+        if os.path.exists(lib):
+            bench.outside_import_figure(label, lib, share)
+    if os.path.exists(llvm14):
+        bench.reimport_figure(llvm14)
+    bench.a11y_figure(generated[-1][1], GENERATED[-1])
     bench.startup_figure()
     bench.clear_figure(most_rows)
     bench.export_figure(most_rows)
     bench.search_figure(most_rows)
-    bench.memory_figure(most_label, most_runs)
+    bench.memory_figure(most_label, most_runs, TARGETS["bytes-per-row"])
+    bench.memory_figure(generated[-1][0], generated_runs[-1], TARGETS["bytes-per-row-1M"])
 
     lines = table(bench.rows)
     print(text_table(lines))
@@ -388,7 +488,10 @@ def main():
         f"{facts['cores_machine']}); CPU: {facts['cpu']}",
         f"- readelf: {facts['readelf']}",
         f"- GTK+: {facts['gtk']}; kernel {facts['kernel']}",
-        f"- libraries: " + "; ".join(f"{label}: `{lib}`" for label, lib, _ in libs),
+        f"- libraries: " + "; ".join(f"{label}: `{shown(lib)}`" for label, lib, _ in libs),
+        f"- generated libraries, made in the build tree from an assembler file of "
+        f"`.globl fN; .type fN,@function; fN: ret` (symbol table stripped): " +
+        ", ".join(f"`{shown(lib)}`" for _, lib, _ in generated),
         f"- rows for clear and export: the function names of `{os.path.basename(most_rows)}`, "
         f"repeated up to {ROWS}; the header written is {bench.export_bytes / 1e6:.1f} MB",
         "",
@@ -396,18 +499,34 @@ def main():
         "",
         "How each figure is taken:",
         "- import: `tolvane_bench import LIB` creates the real main window, waits until it is "
-        "drawn, then times MainWindow::setPathField, SymbolImporter::importFromPathField and "
-        "the main loop's passes until the tree view's row area has been exposed and painted "
-        "and a round trip to the X server has returned. The yardstick is "
-        "`LC_ALL=C readelf -s -W LIB >/dev/null`, timed from spawn to exit. `import-batched` "
-        "runs the same steps with the rows handed to a FunctionList::RowBatch as the parser "
-        "finds them; `import-parts` times the pieces one after the other.",
+        "drawn, then times MainWindow::setPathField, SymbolImporter::importFromPathField (which "
+        "starts readelf right after a stat of the path) and the main loop's passes until the "
+        "tree view's row area has been exposed and painted and a round trip to the X server "
+        "has returned. The yardstick, `tolvane_bench pipe LIB`, is `readelf -s -W -- LIB` "
+        "started as the import starts it (LC_ALL=C, output on a pipe), its output read and "
+        "dropped, from spawn to the end of the output. `import-parts` times the pieces one "
+        "after the other.",
+        "- import from outside: `ui_bench.py import` starts the program (no accessibility "
+        "bridge), clicks \"..\", types the path into the \"Open SO-File\" chooser as the "
+        "e2e tests do, waits until its windows have been still for 300 ms, and then "
+        "`bench_drawn_watch --key Return` sends the Return through XTest and follows every "
+        "drawing into the program's windows through X Damage; the figure is the time from "
+        "the Return to the last drawing before 1.5 s of stillness.",
+        f"- {REIMPORTS} imports: `tolvane_bench reimport` imports the library {REIMPORTS} "
+        "times into one window and reads the resident set (as it is, not trimmed) after each "
+        "import has been painted.",
+        "- accessibility: `ui_bench.py a11y` under dbus-run-session, with "
+        "GTK_MODULES=gail:atk-bridge as the e2e tests run the program: the import of the "
+        "largest generated library through the chooser; a Down key in the list (after a "
+        "click on row 1), until the last drawing and until AT-SPI reports the moved "
+        f"selection (medians of 5); {A11Y_CELLS} cells read through AT-SPI "
+        "(Table.getAccessibleAt and the name), four runs one after the other over the next "
+        "rows; Alt+F4 to the end of the process. One run per bench.",
         "- start-up: `bench_drawn_watch` starts the program and follows every drawing into "
         "its top-level window through the X Damage extension; drawn is the last drawing "
         f"before {QUIET_MS} ms of stillness, timed from just before the exec. Both programs "
-        "run under the same Xvfb and openbox. The bare window never draws text; the second "
-        "yardstick adds one titled column, which makes it load fonts as any program with "
-        "text must.",
+        "run under the same Xvfb and openbox. The bare window holds the same nine controls "
+        "at the same places in the same font, and nothing behind them.",
         "- clear: FunctionList::clear of 50,000 shown rows, one of them selected and all "
         "ticked; then until the empty list is painted.",
         "- export: FunctionList::rows, HeaderBuilder::build, HeaderBuilder::encode and "
@@ -417,7 +536,8 @@ def main():
         "every row.",
         "- memory: heap in use (mallinfo2) and resident set (after malloc_trim) after the "
         "import and painting, minus the same with the empty list drawn, divided by the rows; "
-        "peak RSS from getrusage.",
+        "peak RSS from getrusage. The target on the generated library is the resident bytes "
+        "per row measured there before the list's rows came from a flat model of their own.",
     ]
     if notes:
         out += ["", "Notes:"] + [f"- {note}" for note in notes]

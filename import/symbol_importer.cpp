@@ -34,9 +34,9 @@ void SymbolImporter::importFromPathField() {
   // before any box and once the rows are in.
   BusyCursor busy(MainWindow::window());
 
-  // Rows are made ready while readelf writes, which hides the toolkit's
-  // per-row work behind readelf's own time, and go into the list only once
-  // its output has ended, so the list never shows part of a listing.
+  // Rows are made ready while readelf writes, which hides their making
+  // behind readelf's own time, and go into the list only once its output
+  // has ended, so the list never shows part of a listing.
   FunctionList::RowBatch batch;
   std::string text;
   ReadelfLister::Outcome outcome =

@@ -1,0 +1,146 @@
+#!/usr/bin/python3
+"""The figures that are taken from outside the program, as a person meets
+them, printed as key=value lines for run_bench.py. Needs an X server with a
+window manager (scripts/run-in-x) and bench_drawn_watch.
+
+  ui_bench.py import WATCH TOLVANE LIB
+      The import as a person starts it: ".." clicked, the path typed into
+      the "Open SO-File" chooser, and once the windows are still, Return
+      sent; return_ms is the time from the Return to the program's last
+      drawing (the painted list). No accessibility bridge.
+  ui_bench.py a11y WATCH TOLVANE LIB ROWS CELLS
+      The same import with the accessibility bridge loaded (run it inside
+      dbus-run-session), then: key_ms, the median time from a Down key in
+      the list to its last drawing; key_answered_ms, from a Down key until
+      the selection read through AT-SPI has moved; read_N_ms, the time to read the names
+      of the N-th run of CELLS cells through AT-SPI, row after row; close_ms,
+      from Alt+F4 to the end of the process.
+"""
+
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "tests", "e2e"))
+import harness  # noqa: E402  the e2e tests' X and AT-SPI helpers
+
+QUIET_MS = 400  # stillness after the last drawing that ends a figure
+# An import blocks the program while it reads: the stillness that ends it
+# must be longer than the longest wait for the list.
+IMPORT_QUIET_MS = 1500
+SETTLE_MS = 300  # stillness awaited before a key is sent
+READ_RUNS = 4
+
+
+def watch(watcher, *args):
+    done = subprocess.run([watcher, *map(str, args)], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True, timeout=300)
+    if done.returncode != 0:
+        raise RuntimeError(f"bench_drawn_watch failed: {done.stderr.strip()}")
+    return float(done.stdout.strip().partition("=")[2])
+
+
+def print_value(key, value):
+    print(f"{key}={value:.3f}", flush=True)
+
+
+def type_path_in_chooser(watcher, pid, path):
+    """Waits for the chooser, types `path` as the e2e tests do, and waits
+    until the chooser has done with it (its own check, the completion)."""
+    chooser = harness.wait_window("Open SO-File")
+    harness.wait_active(chooser, "the chooser")
+    harness.type_text("/")
+    harness.key("ctrl+l")
+    harness.key("ctrl+a")
+    harness.type_text(path)
+    watch(watcher, SETTLE_MS, "--still", pid)
+
+
+def start_plain(binary):
+    env = dict(os.environ)
+    env.pop("GTK_MODULES", None)
+    env["NO_AT_BRIDGE"] = "1"
+    return subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def import_figure(watcher, binary, lib):
+    process = start_plain(binary)
+    try:
+        window = harness.wait_window("Tolvane")
+        harness.wait_active(window, "the main window")
+        watch(watcher, SETTLE_MS, "--still", process.pid)
+        harness.click_in(window, 475, 37)  # the ".." button
+        type_path_in_chooser(watcher, process.pid, lib)
+        print_value("return_ms",
+                    watch(watcher, IMPORT_QUIET_MS, "--key", "Return", process.pid))
+        if process.poll() is not None:
+            raise RuntimeError("tolvane ended during the import")
+    finally:
+        process.kill()
+        process.wait()
+
+
+def a11y_figure(watcher, binary, lib, rows, cells):
+    harness.pyatspi.Registry.getDesktop(0)  # the bus up before the program
+    with tempfile.TemporaryDirectory(prefix="tolvane-bench-") as scratch:
+        tolvane = harness.Tolvane(binary, scratch, os.path.join(scratch, "stderr"))
+        try:
+            tolvane.attach()
+            harness.wait_active(tolvane.window, "the main window")
+            tolvane.press("..")
+            type_path_in_chooser(watcher, tolvane.process.pid, lib)
+            print_value("return_ms", watch(watcher, IMPORT_QUIET_MS, "--key", "Return",
+                                           tolvane.process.pid))
+            harness.wait_until(lambda: tolvane.row_count() == rows, f"{rows} rows",
+                               timeout=300)
+
+            tolvane.select(1)
+            keys = [watch(watcher, QUIET_MS, "--key", "Down", tolvane.process.pid)
+                    for _ in range(5)]
+            print_value("key_ms", statistics.median(keys))
+            # The same key until the program answers again: the selection it
+            # reports through AT-SPI has moved.
+            answered = []
+            for step in range(5):
+                expected = tolvane.selected_row() + 1
+                started = time.monotonic()
+                harness.key("Down")
+                while tolvane.selected_row() != expected:
+                    pass
+                answered.append((time.monotonic() - started) * 1000)
+            print_value("key_answered_ms", statistics.median(answered))
+
+            table = tolvane.table().queryTable()
+            per_row = 3
+            for run in range(READ_RUNS):
+                first = run * cells // per_row
+                started = time.monotonic()
+                for row in range(first, first + cells // per_row):
+                    for column in range(per_row):
+                        table.getAccessibleAt(row, column).name
+                print_value(f"read_{run + 1}_ms", (time.monotonic() - started) * 1000)
+
+            tolvane.close_main_window()
+            started = time.monotonic()
+            tolvane.wait_exit(timeout=300)
+            print_value("close_ms", (time.monotonic() - started) * 1000)
+        finally:
+            tolvane.stop()
+
+
+def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "import":
+        import_figure(*sys.argv[2:5])
+    elif len(sys.argv) == 7 and sys.argv[1] == "a11y":
+        a11y_figure(*sys.argv[2:5], int(sys.argv[5]), int(sys.argv[6]))
+    else:
+        raise SystemExit(__doc__)
+
+
+if __name__ == "__main__":
+    main()
