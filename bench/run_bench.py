@@ -305,6 +305,8 @@ class Bench:
                  values["key_answered_ms"], "ms", "target", key,
                  values["key_answered_ms"] / key, f"<= {key:.0f} ms",
                  values["key_answered_ms"] <= key)
+        self.add(f"  of which reading the selection through AT-SPI, once",
+                 values["selection_query_ms"], "ms", "", None, None, "", None)
         self.add(f"close after the import, {label}", values["close_ms"], "ms", "target", close,
                  values["close_ms"] / close, f"<= {close:.0f} ms", values["close_ms"] <= close)
         reads = [values[f"read_{i}_ms"] for i in range(1, 5)]
@@ -519,7 +521,8 @@ def main():
         "GTK_MODULES=gail:atk-bridge as the e2e tests run the program: the import of the "
         "largest generated library through the chooser; a Down key in the list (after a "
         "click on row 1), until the last drawing and until AT-SPI reports the moved "
-        f"selection (medians of 5); {A11Y_CELLS} cells read through AT-SPI "
+        "selection (medians of 5; the key sent through XTest, and the time that reading the "
+        f"selection takes by itself shown beside it); {A11Y_CELLS} cells read through AT-SPI "
         "(Table.getAccessibleAt and the name), four runs one after the other over the next "
         "rows; Alt+F4 to the end of the process. One run per bench.",
         "- start-up: `bench_drawn_watch` starts the program and follows every drawing into "

@@ -12,11 +12,13 @@ window manager (scripts/run-in-x) and bench_drawn_watch.
       The same import with the accessibility bridge loaded (run it inside
       dbus-run-session), then: key_ms, the median time from a Down key in
       the list to its last drawing; key_answered_ms, from a Down key until
-      the selection read through AT-SPI has moved; read_N_ms, the time to read the names
+      the selection read through AT-SPI has moved, and selection_query_ms,
+      the time that reading the selection takes by itself; read_N_ms, the time to read the names
       of the N-th run of CELLS cells through AT-SPI, row after row; close_ms,
       from Alt+F4 to the end of the process.
 """
 
+import ctypes
 import os
 import statistics
 import subprocess
@@ -34,6 +36,30 @@ QUIET_MS = 400  # stillness after the last drawing that ends a figure
 IMPORT_QUIET_MS = 1500
 SETTLE_MS = 300  # stillness awaited before a key is sent
 READ_RUNS = 4
+
+
+class Keyboard:
+    """Key taps through XTest on the display of $DISPLAY."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("no X display for XTest")
+
+    def tap(self, name):
+        code = self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(name.encode()))
+        self.xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+        self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
+        self.x11.XFlush(self.display)
 
 
 def watch(watcher, *args):
@@ -104,16 +130,22 @@ def a11y_figure(watcher, binary, lib, rows, cells):
                     for _ in range(5)]
             print_value("key_ms", statistics.median(keys))
             # The same key until the program answers again: the selection it
-            # reports through AT-SPI has moved.
-            answered = []
+            # reports through AT-SPI has moved. The key goes out through
+            # XTest from here, so that no helper's start-up is timed; the
+            # query's own time is taken apart, while nothing else happens.
+            keyboard = Keyboard()
+            answered, queries = [], []
             for step in range(5):
-                expected = tolvane.selected_row() + 1
                 started = time.monotonic()
-                harness.key("Down")
+                expected = tolvane.selected_row() + 1
+                queries.append((time.monotonic() - started) * 1000)
+                started = time.monotonic()
+                keyboard.tap("Down")
                 while tolvane.selected_row() != expected:
                     pass
                 answered.append((time.monotonic() - started) * 1000)
             print_value("key_answered_ms", statistics.median(answered))
+            print_value("selection_query_ms", statistics.median(queries))
 
             table = tolvane.table().queryTable()
             per_row = 3
