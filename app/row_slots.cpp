@@ -2,26 +2,28 @@
 
 namespace {
 
-struct Slots {
+struct TolvaneRowSlots {
   GObject parent;
   int count;
-  int stamp;  // tells this model's iterators from others
+  int stamp;  // put in every iterator of the model, as the toolkit's models do
 };
 
-struct SlotsClass {
+struct TolvaneRowSlotsClass {
   GObjectClass parent;
 };
 
 void slotsModelInit(GtkTreeModelIface* iface);
 
-G_DEFINE_TYPE_WITH_CODE(Slots, slots, G_TYPE_OBJECT,
+G_DEFINE_TYPE_WITH_CODE(TolvaneRowSlots, tolvane_row_slots, G_TYPE_OBJECT,
                         G_IMPLEMENT_INTERFACE(GTK_TYPE_TREE_MODEL, slotsModelInit))
+
+using Slots = TolvaneRowSlots;
 
 Slots* asSlots(GtkTreeModel* model) { return reinterpret_cast<Slots*>(model); }
 
-void slots_class_init(SlotsClass*) {}
+void tolvane_row_slots_class_init(TolvaneRowSlotsClass*) {}
 
-void slots_init(Slots* self) {
+void tolvane_row_slots_init(TolvaneRowSlots* self) {
   self->count = 0;
   self->stamp = g_random_int();
 }
@@ -104,7 +106,7 @@ void slotsModelInit(GtkTreeModelIface* iface) {
 namespace RowSlots {
 
 GtkTreeModel* create(int count) {
-  auto* self = static_cast<Slots*>(g_object_new(slots_get_type(), nullptr));
+  auto* self = static_cast<TolvaneRowSlots*>(g_object_new(tolvane_row_slots_get_type(), nullptr));
   self->count = count;
   return GTK_TREE_MODEL(self);
 }
