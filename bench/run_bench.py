@@ -43,7 +43,10 @@ ROWS = 50000
 QUIET_MS = 400  # stillness after the last drawing that counts as "drawn"
 GENERATED = (100000, 300000, 1000000)  # functions of the generated libraries
 REIMPORTS = 20
-A11Y_CELLS = 150  # cells read through AT-SPI per run
+# Cells read through AT-SPI per run: few on the largest list, where each
+# costs a walk over every row; more on libLLVM-14, enough to show whether the
+# runs slow down as cells pile up.
+A11Y_CELLS = {"largest": 150, "libLLVM-14": 1500}
 SYSTEM_PYTHON = "/usr/bin/python3"  # the one that has pyatspi
 
 TARGETS = {
@@ -291,12 +294,12 @@ class Bench:
         self.samples[f"resident MB after each of {REIMPORTS} imports"] = [
             runs[0][f"rss_mb_{i}"] for i in range(1, REIMPORTS + 1)]
 
-    def a11y_figure(self, lib, rows):
+    def a11y_figure(self, name, lib, rows, cells):
         log(f"accessibility bridge loaded: {lib}")
         values = run_keyed(["dbus-run-session", "--", SYSTEM_PYTHON, "-B", self.ui, "a11y",
-                            self.watch, self.tolvane, lib, str(rows), str(A11Y_CELLS)],
+                            self.watch, self.tolvane, lib, str(rows), str(cells)],
                            timeout=900)
-        label = f"{rows} rows, bridge loaded"
+        label = f"{name}, {rows} rows, bridge loaded"
         key, close = TARGETS["a11y-key-ms"], TARGETS["a11y-close-ms"]
         self.add(f"key Down in the list, {label}, until drawn", values["key_ms"], "ms",
                  "target", key, values["key_ms"] / key, f"<= {key:.0f} ms",
@@ -310,9 +313,9 @@ class Bench:
         self.add(f"close after the import, {label}", values["close_ms"], "ms", "target", close,
                  values["close_ms"] / close, f"<= {close:.0f} ms", values["close_ms"] <= close)
         reads = [values[f"read_{i}_ms"] for i in range(1, 5)]
-        self.add(f"read {A11Y_CELLS} cells through AT-SPI, fourth run", reads[-1], "ms",
+        self.add(f"read {cells} cells through AT-SPI, fourth run, {name}", reads[-1], "ms",
                  "first run", reads[0], reads[-1] / reads[0], "(flat: near 1.00x)", None)
-        self.samples[f"read {A11Y_CELLS} cells through AT-SPI, runs 1 to 4, ms"] = reads
+        self.samples[f"read {cells} cells through AT-SPI, {name}, runs 1 to 4, ms"] = reads
 
     def startup_figure(self):
         log("start-up")
@@ -454,8 +457,11 @@ def main():
 
     bench = Bench(build, args.rounds)
     most_rows, most_runs, most_label = None, None, None
+    llvm14_rows = None
     for label, lib, target in libs:
         runs = bench.import_figure(label, lib, target)
+        if lib == llvm14:
+            llvm14_rows = int(runs[0]["rows"])
         if most_runs is None or runs[0]["rows"] > most_runs[0]["rows"]:
             most_rows, most_runs, most_label = lib, runs, label
     generated_runs = [bench.import_figure(label, lib, target) for label, lib, target in generated]
@@ -466,7 +472,9 @@ def main():
             bench.outside_import_figure(label, lib, share)
     if os.path.exists(llvm14):
         bench.reimport_figure(llvm14)
-    bench.a11y_figure(generated[-1][1], GENERATED[-1])
+    bench.a11y_figure(generated[-1][0], generated[-1][1], GENERATED[-1], A11Y_CELLS["largest"])
+    if llvm14_rows:
+        bench.a11y_figure("libLLVM-14", llvm14, llvm14_rows, A11Y_CELLS["libLLVM-14"])
     bench.startup_figure()
     bench.clear_figure(most_rows)
     bench.export_figure(most_rows)
@@ -519,12 +527,13 @@ def main():
         "import has been painted.",
         "- accessibility: `ui_bench.py a11y` under dbus-run-session, with "
         "GTK_MODULES=gail:atk-bridge as the e2e tests run the program: the import of the "
-        "largest generated library through the chooser; a Down key in the list (after a "
+        "largest generated library, and of libLLVM-14, through the chooser; a Down key in the list (after a "
         "click on row 1), until the last drawing and until AT-SPI reports the moved "
         "selection (medians of 5; the key sent through XTest, and the time that reading the "
-        f"selection takes by itself shown beside it); {A11Y_CELLS} cells read through AT-SPI "
-        "(Table.getAccessibleAt and the name), four runs one after the other over the next "
-        "rows; Alt+F4 to the end of the process. One run per bench.",
+        "selection takes by itself shown beside it); "
+        f"{A11Y_CELLS['largest']} (largest) or {A11Y_CELLS['libLLVM-14']} (libLLVM-14) cells "
+        "read through AT-SPI (Table.getAccessibleAt and the name), four runs one after the "
+        "other over the next rows; Alt+F4 to the end of the process. One run per bench.",
         "- start-up: `bench_drawn_watch` starts the program and follows every drawing into "
         "its top-level window through the X Damage extension; drawn is the last drawing "
         f"before {QUIET_MS} ms of stillness, timed from just before the exec. Both programs "
