@@ -214,6 +214,7 @@ class Bench:
                 raise SystemExit(f"run_bench: {program} is missing; build the bench targets first")
         self.rows = []     # table rows: figure, tolvane, yardstick, ratio, target, met
         self.samples = {}  # figure -> list of sample texts
+        self.spread = []   # (library, fastest, slowest readelf into a pipe): the noise
 
     def rotate(self, *measurements):
         """Runs the measurements `rounds` times, their order rotated each
@@ -257,6 +258,7 @@ class Bench:
                      "", None)
         self.samples[f"import {label}: Tolvane ms"] = imported
         self.samples[f"import {label}: readelf into a pipe ms"] = pipe
+        self.spread.append((label, min(pipe), max(pipe)))
         return runs
 
     def outside_import_figure(self, label, lib, share):
@@ -482,6 +484,11 @@ def main():
     bench.memory_figure(most_label, most_runs, TARGETS["bytes-per-row"])
     bench.memory_figure(generated[-1][0], generated_runs[-1], TARGETS["bytes-per-row-1M"])
 
+    notes.append("noise: the same readelf run into a pipe took from the fastest to the slowest "
+                 "round " + "; ".join(f"{low:.0f} to {high:.0f} ms ({label})"
+                                      for label, low, high in bench.spread) +
+                 ". The machine is shared with other builds; the cores are pinned, the load on "
+                 "them is not.")
     lines = table(bench.rows)
     print(text_table(lines))
 
