@@ -119,11 +119,6 @@ void FunctionList::enableSearch() {
 }
 
 FunctionList::~FunctionList() {
-  // A view that lives on until its window goes takes its columns down one
-  // by one; with the accessibility bridge loaded, each column removed is
-  // reported cell by cell, for every row. Without rows that costs nothing,
-  // and the view no longer draws from rows that are gone.
-  if (gtk_tree_view_get_model(view_)) attach(0);
   // Every handler and cell data function that was given the list goes. A
   // view destroyed already (its window went first) has let go of its
   // selection and columns, and their handlers went with them.
@@ -138,6 +133,12 @@ FunctionList::~FunctionList() {
                                               nullptr, nullptr);
     g_list_free(cells);
   }
+  // A view that lives on until its window goes takes its columns down one
+  // by one; with the accessibility bridge loaded, each column removed is
+  // reported cell by cell, for every row. Without rows that costs nothing.
+  // The handlers are gone first: the new model's selection change is no
+  // event of the list.
+  if (gtk_tree_view_get_model(view_)) attach(0);
   gtk_tree_view_set_search_column(view_, -1);  // no search starts any more
   g_object_unref(view_);
 }
