@@ -1,5 +1,7 @@
 #include "app/dialog_support.hpp"
 
+#include "util/text.hpp"
+
 #include <unistd.h>
 
 std::string startingFolder() {
@@ -10,29 +12,14 @@ std::string startingFolder() {
   return folder;
 }
 
-namespace {
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string::size_type start = 0;
-  for (;;) {
-    auto end = text.find(separator, start);
-    parts.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
-}
-
-}  // namespace
-
 std::vector<FileFilterSpec> parseFilterText(const std::string& text) {
   std::vector<FileFilterSpec> filters;
   if (text.empty()) return filters;
-  auto fields = split(text, '|');
+  auto fields = Text::split(text, '|');
   for (std::size_t i = 0; i < fields.size(); i += 2) {
     FileFilterSpec filter{fields[i], {}};
     if (i + 1 < fields.size()) {
-      for (auto& pattern : split(fields[i + 1], ';')) {
+      for (auto& pattern : Text::split(fields[i + 1], ';')) {
         if (pattern.empty()) continue;
         filter.patterns.push_back(pattern == "*.*" ? "*" : pattern);
       }

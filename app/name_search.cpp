@@ -1,6 +1,6 @@
 #include "app/name_search.hpp"
 
-#include "export/utf8.hpp"
+#include "util/text.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -27,7 +27,7 @@ struct Folded {
 inline Folded foldAt(std::string_view name, std::size_t pos, const char32_t* ascii) {
   unsigned char byte = static_cast<unsigned char>(name[pos]);
   if (byte < 0x80) return {ascii[byte], 1};
-  utf8::Decoded decoded = utf8::decodeAt(name, pos);
+  Text::Decoded decoded = Text::decodeAt(name, pos);
   if (decoded.length == 0) return {kRawByte + byte, 1};
   return {static_cast<char32_t>(std::towlower(static_cast<wint_t>(decoded.character))),
           decoded.length};
@@ -63,7 +63,7 @@ NameSearch::NameSearch(std::string_view typed) : typed_(typed) {
   for (int c = 0; c < 128; ++c)
     ascii_[c] = static_cast<char32_t>(std::towlower(static_cast<wint_t>(c)));
   for (std::size_t pos = 0; pos < typed.size();) {
-    utf8::Decoded decoded = utf8::decodeAt(typed, pos);
+    Text::Decoded decoded = Text::decodeAt(typed, pos);
     if (decoded.length == 0) {
       folded_ += kRawByte + static_cast<unsigned char>(typed[pos]);
       ++pos;

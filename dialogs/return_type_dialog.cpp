@@ -9,6 +9,7 @@
 #include "app/main_window.hpp"
 #include "dialogs/return_type_dialog_seam.hpp"
 #include "dialogs/return_types.hpp"
+#include "util/text.hpp"
 #include "util/unique.hpp"
 
 namespace ReturnTypeDialog {
@@ -118,7 +119,7 @@ std::string activeItemText(const Dialog& dialog) {
   gchar* raw = nullptr;
   gtk_tree_model_get(GTK_TREE_MODEL(dialog.items), &iter, 0, &raw, -1);
   GCharPtr text(raw);
-  return trimSpaces(text ? text.get() : "");
+  return Text::trimSpaces(text ? text.get() : "");
 }
 
 // Takes every event of the shared wait until the dialog ends. Whatever is

@@ -1,10 +1,8 @@
 // The return types that a row can take, in the order the return-type dialog
-// lists them, and the trimming of the dialog's answer. No toolkit here.
+// lists them. No toolkit here.
 #pragma once
 
 #include <array>
-#include <string>
-#include <string_view>
 
 namespace ReturnTypeDialog {
 
@@ -15,9 +13,5 @@ namespace ReturnTypeDialog {
 inline constexpr std::array<const char*, 9> kReturnTypes = {
     "Long", "Float", "String", "Char", "Word", "Byte", "Quad", "Integer", "Double",
 };
-
-// `text` without its leading and trailing U+0020 spaces; other white space
-// is kept.
-std::string trimSpaces(std::string_view text);
 
 }  // namespace ReturnTypeDialog

@@ -1,6 +1,6 @@
 #include "export/extension_rule.hpp"
 
-#include "export/utf8.hpp"
+#include "util/text.hpp"
 
 #include <cwctype>
 #include <string_view>
@@ -13,9 +13,9 @@ std::u32string lowerCased(std::string_view name) {
   std::u32string lowered;
   lowered.reserve(name.size());
   for (std::size_t pos = 0; pos < name.size();) {
-    utf8::Decoded decoded = utf8::decodeAt(name, pos);
+    Text::Decoded decoded = Text::decodeAt(name, pos);
     if (decoded.length == 0) {
-      lowered += U'\uFFFD';
+      lowered += Text::kReplacement;
       ++pos;
       continue;
     }
@@ -34,16 +34,10 @@ std::u32string extensionOf(const std::u32string& name) {
   return extension.substr(0, extension.find(U'"'));
 }
 
-std::string trimmedOfSpaces(const std::string& name) {
-  auto first = name.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return name.substr(first, name.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
 
 std::string withHeaderExtension(const std::string& chosenName, int filterIndex) {
   std::u32string extension = extensionOf(lowerCased(chosenName));
   if (extension == U"pb" || extension == U"pbi") return chosenName;
-  return trimmedOfSpaces(chosenName) + (filterIndex != 0 ? ".pbi" : ".pb");
+  return Text::trimSpaces(chosenName) + (filterIndex != 0 ? ".pbi" : ".pb");
 }

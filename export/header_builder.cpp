@@ -1,6 +1,6 @@
 #include "export/header_builder.hpp"
 
-#include "export/utf8.hpp"
+#include "util/text.hpp"
 
 #include <array>
 #include <cstdint>
@@ -15,7 +15,7 @@ constexpr std::string_view kCrLf = "\r\n";
 // empty text. An ill-formed lead byte counts as one character.
 std::string_view typeLetter(const std::string& returnType) {
   if (returnType.empty()) return {};
-  std::size_t length = utf8::decodeAt(returnType, 0).length;
+  std::size_t length = Text::decodeAt(returnType, 0).length;
   return std::string_view(returnType).substr(0, length ? length : 1);
 }
 
@@ -43,7 +43,7 @@ void appendName(std::string& out, std::string_view text) {
     }
     out += '_';
     std::size_t length =
-        static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : utf8::decodeAt(text, pos).length;
+        static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : Text::decodeAt(text, pos).length;
     pos += length ? length : 1;
   }
 }
@@ -243,7 +243,7 @@ std::string HeaderBuilder::encode(const std::string& text) {
       ++pos;
       continue;
     }
-    utf8::Decoded decoded = utf8::decodeAt(text, pos);
+    Text::Decoded decoded = Text::decodeAt(text, pos);
     if (decoded.length == 0) {
       *out++ = static_cast<char>(lead);  // ill-formed: the byte stands for itself
       ++pos;

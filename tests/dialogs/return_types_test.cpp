@@ -1,7 +1,10 @@
-// The return types offered and the trimming of the dialog's answer.
+// The return types offered, in the order of the drop-down.
 #include "dialogs/return_types.hpp"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -12,23 +15,6 @@ TEST(ReturnTypes, NineWordsInTheOrderOfTheDropDown) {
   EXPECT_EQ(std::vector<std::string>(ReturnTypeDialog::kReturnTypes.begin(),
                                      ReturnTypeDialog::kReturnTypes.end()),
             expected);
-}
-
-TEST(ReturnTypes, TrimRemovesOnlyOuterSpaces) {
-  struct Case {
-    const char* text;
-    const char* expected;
-  } const cases[] = {
-      {"Long", "Long"},
-      {"  Quad  ", "Quad"},
-      {" Long Float ", "Long Float"},  // inner spaces stay
-      {"\tWord\n", "\tWord\n"},        // only U+0020 counts
-      {"   ", ""},
-      {"", ""},
-      {" \xc2\xa0" "Byte", "\xc2\xa0" "Byte"},  // a no-break space is not a space here
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(ReturnTypeDialog::trimSpaces(c.text), c.expected) << "[" << c.text << "]";
 }
 
 }  // namespace
