@@ -221,10 +221,15 @@ void parametersCommand() {
 void returnTypeCommand() {
   FunctionList& list = *state->list;
   if (list.selectedIndex() == -1) return;
-  std::string type = ReturnTypeDialog::run(state->window);
-  if (type.empty()) return;
+  std::optional<std::string> type = ReturnTypeDialog::run(state->window);
+  if (!type) {
+    // Without the dialog the program cannot go on.
+    messageBox("Error", "Unkown error.");
+    shutdown();
+  }
+  if (type->empty()) return;
   int row = list.selectedIndex();
-  if (row != -1) list.setCellText(row, 2, type);
+  if (row != -1) list.setCellText(row, 2, *type);
 }
 
 void exportCommand() { HeaderExporter::run(); }

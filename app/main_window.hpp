@@ -61,6 +61,8 @@ extern const char* const kAboutText;
 // The commands, run synchronously from the loop.
 void browseCommand();
 void parametersCommand();
+// Writes the dialog's answer into the selected row; when the dialog cannot
+// open, shows the "Error" box and ends the program.
 void returnTypeCommand();
 void exportCommand();
 void infosCommand();

@@ -6,7 +6,6 @@
 #include "app/control_font.hpp"
 #include "app/controls.hpp"
 #include "app/event_wait.hpp"
-#include "app/main_window.hpp"
 #include "dialogs/return_type_dialog_seam.hpp"
 #include "dialogs/return_types.hpp"
 #include "util/text.hpp"
@@ -140,12 +139,9 @@ std::string runLoop(const Dialog& dialog) {
 
 }  // namespace
 
-std::string run(GtkWidget* parent) {
+std::optional<std::string> run(GtkWidget* parent) {
   Dialog dialog;
-  if (!createWindow(dialog)) {
-    messageBox("Error", "Unkown error.");
-    MainWindow::shutdown();
-  }
+  if (!createWindow(dialog)) return std::nullopt;
   placeOver(dialog.window, parent);
   if (parent) gtk_window_set_transient_for(GTK_WINDOW(dialog.window), GTK_WINDOW(parent));
   gtk_widget_show_all(dialog.window);

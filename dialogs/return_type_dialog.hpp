@@ -4,11 +4,14 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
 #include <string>
 
 namespace ReturnTypeDialog {
 
-// The chosen return type, or empty on "Cancel" or the window's close.
-std::string run(GtkWidget* parent);
+// The chosen return type, or empty on "Cancel" or the window's close;
+// nullopt when the dialog's window cannot be made (nothing was shown). The
+// caller decides what that failure means for the program.
+std::optional<std::string> run(GtkWidget* parent);
 
 }  // namespace ReturnTypeDialog

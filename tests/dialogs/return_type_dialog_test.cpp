@@ -691,8 +691,9 @@ std::string labelTexts(GtkWidget* root) {
   return texts;
 }
 
-// Runs in the death test's own process: reports the box it sees and whether
-// the main window is gone when the process exits.
+// Runs in the death test's own process: the Return-Type command with row 0
+// selected reports the box it sees and whether the main window is gone when
+// the process exits.
 void openWithoutAWindow() {
   std::atexit([] {
     std::fprintf(stderr, "at exit: main window %s\n", MainWindow::window() ? "open" : "destroyed");
@@ -703,8 +704,8 @@ void openWithoutAWindow() {
                  labelTexts(box).c_str());
     if (GtkWidget* ok = gui::findButton(box, "OK")) gtk_button_clicked(GTK_BUTTON(ok));
   });
-  ReturnTypeDialog::run(MainWindow::window());
-  std::fprintf(stderr, "run returned\n");
+  MainWindow::returnTypeCommand();
+  std::fprintf(stderr, "the command returned\n");
 }
 
 using ReturnTypeDialogDeathTest = ReturnTypeDialogTest;
