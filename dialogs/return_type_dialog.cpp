@@ -6,7 +6,6 @@
 #include "app/control_font.hpp"
 #include "app/controls.hpp"
 #include "app/event_wait.hpp"
-#include "dialogs/return_type_dialog_seam.hpp"
 #include "dialogs/return_types.hpp"
 #include "util/text.hpp"
 #include "util/unique.hpp"
@@ -17,10 +16,6 @@ namespace {
 
 constexpr int kWidth = 300;
 constexpr int kHeight = 110;
-
-GtkWidget* newToplevel() { return gtk_window_new(GTK_WINDOW_TOPLEVEL); }
-
-forTests::WindowFactory windowFactory = newToplevel;
 
 struct Dialog {
   GtkWidget* window = nullptr;
@@ -63,7 +58,7 @@ void appendItem(const Dialog& dialog, const char* text) {
 // The window with its hints and its empty fixed container; false when the
 // window cannot be made.
 bool createWindow(Dialog& dialog) {
-  dialog.window = windowFactory();
+  dialog.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (!dialog.window) return false;
   GtkWindow* window = GTK_WINDOW(dialog.window);
   gtk_window_set_title(window, "Change type");
@@ -154,15 +149,5 @@ std::optional<std::string> run(GtkWidget* parent) {
   if (parent) gtk_window_present(GTK_WINDOW(parent));
   return result;
 }
-
-namespace forTests {
-
-WindowFactory setWindowFactory(WindowFactory factory) {
-  WindowFactory previous = windowFactory;
-  windowFactory = factory ? factory : newToplevel;
-  return previous;
-}
-
-}  // namespace forTests
 
 }  // namespace ReturnTypeDialog

@@ -1,13 +1,12 @@
 // The return-type dialog over the real main window, under a window manager:
 // its answers, the Return-Type command around it, the main window's events
-// dropped while it is open, its placement and make-up, and a window that
-// cannot be created.
+// dropped while it is open, and its placement and make-up. A window that
+// cannot be created is return_type_dialog_death_test's.
 #include "app/control_font.hpp"
 #include "app/event_wait.hpp"
 #include "app/function_list.hpp"
 #include "app/main_window.hpp"
 #include "dialogs/return_type_dialog.hpp"
-#include "dialogs/return_type_dialog_seam.hpp"
 #include "support/gui_helpers.hpp"
 
 #include <gtest/gtest.h>
@@ -252,7 +251,6 @@ class ReturnTypeDialogTest : public testing::Test {
   }
 
   void TearDown() override {
-    ReturnTypeDialog::forTests::setWindowFactory(nullptr);
     MainWindow::destroy();
   }
 
@@ -670,52 +668,6 @@ TEST_F(ReturnTypeDialogTest, OpensCentredOverTheMainWindowWithItsControlsInOrder
   };
   EXPECT_EQ(look.controls, expected) << "in creation order";
   EXPECT_TRUE(look.fonts) << "the label, the drop-down's items and the buttons use the control font";
-}
-
-// --- A window that cannot be created --------------------------------------------------
-
-GtkWidget* noWindow() { return nullptr; }
-
-// The texts of the labels under `root` that are not part of a button.
-std::string labelTexts(GtkWidget* root) {
-  if (GTK_IS_BUTTON(root)) return "";
-  if (GTK_IS_LABEL(root)) return gtk_label_get_text(GTK_LABEL(root));
-  if (!GTK_IS_CONTAINER(root)) return "";
-  std::string texts;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(root));
-  for (GList* it = children; it; it = it->next) {
-    std::string text = labelTexts(GTK_WIDGET(it->data));
-    if (!text.empty()) texts += (texts.empty() ? "" : "|") + text;
-  }
-  g_list_free(children);
-  return texts;
-}
-
-// Runs in the death test's own process: the Return-Type command with row 0
-// selected reports the box it sees and whether the main window is gone when
-// the process exits.
-void openWithoutAWindow() {
-  std::atexit([] {
-    std::fprintf(stderr, "at exit: main window %s\n", MainWindow::window() ? "open" : "destroyed");
-  });
-  ReturnTypeDialog::forTests::setWindowFactory(noWindow);
-  gui::whenShown("Error", [](GtkWidget* box) {
-    std::fprintf(stderr, "box \"%s\": %s\n", gtk_window_get_title(GTK_WINDOW(box)),
-                 labelTexts(box).c_str());
-    if (GtkWidget* ok = gui::findButton(box, "OK")) gtk_button_clicked(GTK_BUTTON(ok));
-  });
-  MainWindow::returnTypeCommand();
-  std::fprintf(stderr, "the command returned\n");
-}
-
-using ReturnTypeDialogDeathTest = ReturnTypeDialogTest;
-
-TEST_F(ReturnTypeDialogDeathTest, AWindowThatCannotBeCreatedEndsTheProgramAfterItsMessage) {
-  // A fresh process of its own: a forked copy would share this one's
-  // connection to the X server.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(openWithoutAWindow(), testing::ExitedWithCode(0),
-              "box \"Error\": Unkown error\\.\n.*at exit: main window destroyed");
 }
 
 }  // namespace
