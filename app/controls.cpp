@@ -1,7 +1,28 @@
 #include "app/controls.hpp"
 
+#include "app/boxes.hpp"
 #include "app/control_font.hpp"
 #include "app/event_wait.hpp"
+
+FixedWindow newFixedWindow(const char* title, int width, int height,
+                           GdkWMDecoration decorations, GdkWMFunction functions) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (!window) return {};
+  gtk_window_set_title(GTK_WINDOW(window), title);
+  gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+  gtk_widget_set_size_request(window, width, height);
+  setWindowManagerHints(window, decorations, functions);
+
+  GtkWidget* vbox = gtk_vbox_new(FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(window), vbox);
+  GtkWidget* fixed = gtk_fixed_new();
+  gtk_fixed_set_has_window(GTK_FIXED(fixed), TRUE);
+  gtk_box_pack_start(GTK_BOX(vbox), fixed, TRUE, TRUE, 0);
+
+  EventWait::connectCloseRequest(window);
+  return {window, fixed};
+}
 
 void placeControl(GtkWidget* fixed, GtkWidget* widget, int x, int y, int width, int height) {
   gtk_widget_set_size_request(widget, width, height);

@@ -66,29 +66,16 @@ GtkWidget* newReadOnlyEntry(int x, int y, int width, int height) {
 // --- Start-up ---------------------------------------------------------------
 
 bool createWindow() {
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  if (!window) return false;
-  state->window = window;
-  gtk_window_set_title(GTK_WINDOW(window), "Tolvane");
-  gtk_window_set_default_size(GTK_WINDOW(window), 500, 360);
-  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-  gtk_widget_set_size_request(window, 500, 360);
-
   // A title bar with window menu and minimise; no maximise, no resizing.
-  setWindowManagerHints(
-      window,
+  FixedWindow made = newFixedWindow(
+      "Tolvane", 500, 360,
       GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE),
       GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
-  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-
-  GtkWidget* vbox = gtk_vbox_new(FALSE, 0);
-  gtk_container_add(GTK_CONTAINER(window), vbox);
-  state->fixed = gtk_fixed_new();
-  gtk_fixed_set_has_window(GTK_FIXED(state->fixed), TRUE);
-  gtk_box_pack_start(GTK_BOX(vbox), state->fixed, TRUE, TRUE, 0);
-
-  EventWait::connectCloseRequest(window);
-  gtk_widget_show_all(window);
+  if (!made.window) return false;
+  state->window = made.window;
+  state->fixed = made.fixed;
+  gtk_window_set_position(GTK_WINDOW(made.window), GTK_WIN_POS_CENTER);
+  gtk_widget_show_all(made.window);
   EventWait::processPending();
   return true;
 }

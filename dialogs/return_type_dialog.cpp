@@ -2,7 +2,6 @@
 // and the ending that hands the focus back to the main window.
 #include "dialogs/return_type_dialog.hpp"
 
-#include "app/boxes.hpp"
 #include "app/control_font.hpp"
 #include "app/controls.hpp"
 #include "app/event_wait.hpp"
@@ -58,28 +57,15 @@ void appendItem(const Dialog& dialog, const char* text) {
 // The window with its hints and its empty fixed container; false when the
 // window cannot be made.
 bool createWindow(Dialog& dialog) {
-  dialog.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  if (!dialog.window) return false;
-  GtkWindow* window = GTK_WINDOW(dialog.window);
-  gtk_window_set_title(window, "Change type");
-  gtk_window_set_default_size(window, kWidth, kHeight);
-  gtk_window_set_resizable(window, FALSE);
-  gtk_widget_set_size_request(dialog.window, kWidth, kHeight);
-
   // Border, title bar and window menu; it can be moved and closed, nothing
   // else.
-  setWindowManagerHints(dialog.window,
-                        GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU),
-                        GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
-
-  GtkWidget* vbox = gtk_vbox_new(FALSE, 0);
-  gtk_container_add(GTK_CONTAINER(dialog.window), vbox);
-  dialog.fixed = gtk_fixed_new();
-  gtk_fixed_set_has_window(GTK_FIXED(dialog.fixed), TRUE);
-  gtk_box_pack_start(GTK_BOX(vbox), dialog.fixed, TRUE, TRUE, 0);
-
-  EventWait::connectCloseRequest(dialog.window);
-  return true;
+  FixedWindow made =
+      newFixedWindow("Change type", kWidth, kHeight,
+                     GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU),
+                     GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+  dialog.window = made.window;
+  dialog.fixed = made.fixed;
+  return made.window != nullptr;
 }
 
 // Centres the dialog over the parent's client area, measured from the
