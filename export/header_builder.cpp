@@ -214,6 +214,37 @@ bool allPlainAscii(const std::string& text) {
   return true;
 }
 
+// Copies the eight-byte words of plain ASCII that follow one another from
+// `text[pos]` on to `out`; returns the number of bytes copied.
+std::size_t copyPlainWords(std::string_view text, std::size_t pos, char* out) {
+  std::size_t copied = 0;
+  for (std::uint64_t word; text.size() - pos - copied >= sizeof word; copied += sizeof word) {
+    std::memcpy(&word, text.data() + pos + copied, sizeof word);
+    if (!plainAscii(word)) break;
+    std::memcpy(out + copied, &word, sizeof word);
+  }
+  return copied;
+}
+
+// Writes the file's byte for the character at `text[pos]` to `out` and
+// moves `out` past it (nothing for U+0000 and above U+00FF); returns the
+// number of text bytes the character took.
+std::size_t encodeCharacter(std::string_view text, std::size_t pos, char*& out) {
+  unsigned char lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) {
+    *out = static_cast<char>(lead);
+    out += lead != 0;
+    return 1;
+  }
+  Text::Decoded decoded = Text::decodeAt(text, pos);
+  if (decoded.length == 0) {
+    *out++ = static_cast<char>(lead);  // ill-formed: the byte stands for itself
+    return 1;
+  }
+  if (decoded.character <= 0xFF) *out++ = static_cast<char>(decoded.character);
+  return decoded.length;
+}
+
 }  // namespace
 
 std::string HeaderBuilder::encode(const std::string& text) {
@@ -221,36 +252,12 @@ std::string HeaderBuilder::encode(const std::string& text) {
   // Never longer than the text: written in place, then cut to length.
   std::string bytes(text.size(), '\0');
   char* out = bytes.data();
-  const char* in = text.data();
-  const std::size_t size = text.size();
-  std::size_t pos = 0;
-  while (pos < size) {
+  for (std::size_t pos = 0; pos < text.size();) {
     // Header text is nearly all ASCII: copied eight bytes at a time.
-    std::uint64_t word;
-    if (size - pos >= sizeof word) {
-      std::memcpy(&word, in + pos, sizeof word);
-      if (plainAscii(word)) {
-        std::memcpy(out, &word, sizeof word);
-        out += sizeof word;
-        pos += sizeof word;
-        continue;
-      }
-    }
-    unsigned char lead = static_cast<unsigned char>(in[pos]);
-    if (lead < 0x80) {
-      *out = static_cast<char>(lead);
-      out += lead != 0;
-      ++pos;
-      continue;
-    }
-    Text::Decoded decoded = Text::decodeAt(text, pos);
-    if (decoded.length == 0) {
-      *out++ = static_cast<char>(lead);  // ill-formed: the byte stands for itself
-      ++pos;
-      continue;
-    }
-    if (decoded.character <= 0xFF) *out++ = static_cast<char>(decoded.character);
-    pos += decoded.length;
+    std::size_t copied = copyPlainWords(text, pos, out);
+    pos += copied;
+    out += copied;
+    if (pos < text.size()) pos += encodeCharacter(text, pos, out);
   }
   bytes.resize(static_cast<std::size_t>(out - bytes.data()));
   return bytes;
