@@ -37,11 +37,7 @@ class MainWindowTest : public testing::Test {
 
   FunctionList& list() { return MainWindow::functionList(); }
 
-  void select(int row) {
-    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-    gtk_tree_selection_select_path(gtk_tree_view_get_selection(list().view()), path);
-    gtk_tree_path_free(path);
-  }
+  void select(int row) { gui::selectRow(list(), row); }
   void unselect() { gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(list().view())); }
 
   // Presses a button as a person can: only while it is enabled.

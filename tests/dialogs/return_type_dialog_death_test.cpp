@@ -36,10 +36,7 @@ class ReturnTypeDialogDeathTest : public testing::Test {
     ASSERT_TRUE(MainWindow::create());
     MainWindow::functionList().appendRows({"alpha\n\nLong"});
     ASSERT_TRUE(gui::waitUntil([] { return gui::isOnScreen(MainWindow::window()); }));
-    GtkTreePath* path = gtk_tree_path_new_from_indices(0, -1);
-    gtk_tree_selection_select_path(gtk_tree_view_get_selection(MainWindow::functionList().view()),
-                                   path);
-    gtk_tree_path_free(path);
+    gui::selectRow(MainWindow::functionList(), 0);
     refuseWindows = true;
   }
   void TearDown() override {

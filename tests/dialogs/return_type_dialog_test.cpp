@@ -44,31 +44,15 @@ bool shownByWindowManager(GtkWidget* window) {
   return frameX != x || frameY != y;
 }
 
-// A real click in the middle of a button, through its input window.
-void clickButton(GtkWidget* button) {
-  gui::click(GTK_BUTTON(button)->event_window, button->allocation.width / 2,
-             button->allocation.height / 2);
-}
-
 // A real click on `row`'s check box, or on its name.
 void clickInList(int row, bool checkBox) {
   FunctionList& list = MainWindow::functionList();
-  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-  GdkRectangle cell;
-  gtk_tree_view_get_cell_area(list.view(), path, list.column(0), &cell);
-  gtk_tree_path_free(path);
-  int start = 0, width = 0;
-  gtk_tree_view_column_cell_get_position(list.column(0), list.toggleRenderer(), &start, &width);
-  int x = checkBox ? cell.x + start + width / 2 : cell.x + start + width + 30;
-  gui::click(gtk_tree_view_get_bin_window(list.view()), x, cell.y + cell.height / 2);
+  gui::CheckBoxSpot spot = gui::checkBoxSpot(list, row);
+  int x = checkBox ? (spot.left + spot.right) / 2 : spot.right + 30;
+  gui::click(gtk_tree_view_get_bin_window(list.view()), x, spot.middleY);
 }
 
-void selectRow(int row) {
-  GtkTreeSelection* selection = gtk_tree_view_get_selection(MainWindow::functionList().view());
-  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-  gtk_tree_selection_select_path(selection, path);
-  gtk_tree_path_free(path);
-}
+void selectRow(int row) { gui::selectRow(MainWindow::functionList(), row); }
 
 GtkWidget* button(Control which) { return MainWindow::control(which); }
 
@@ -180,8 +164,8 @@ enum class Ending { Ok, Cancel, Close };
 
 void endDialog(const DialogParts& parts, Ending ending) {
   switch (ending) {
-    case Ending::Ok: clickButton(parts.ok); break;
-    case Ending::Cancel: clickButton(parts.cancel); break;
+    case Ending::Ok: gui::clickButton(parts.ok); break;
+    case Ending::Cancel: gui::clickButton(parts.cancel); break;
     case Ending::Close: gui::requestClose(parts.window); break;
   }
 }
@@ -262,7 +246,7 @@ class ReturnTypeDialogTest : public testing::Test {
   // Presses the main window's Return-Type button and runs the main loop
   // until the dialog has come and gone and every event is handled.
   static void pressReturnType(const Seen& seen) {
-    clickButton(button(Control::ReturnType));
+    gui::clickButton(button(Control::ReturnType));
     ASSERT_TRUE(gui::runPassesUntil([&] { return seen.destroyed && EventWait::pending().empty(); }))
         << "the dialog did not end, or the main loop ended";
   }
@@ -466,7 +450,7 @@ TEST_F(ReturnTypeDialogTest, MainWindowButtonsAndCloseDoNothingWhileItIsOpenButT
     // The Return-Type press that opened the dialog counts once already.
     const int before[] = {0, 0, 0, 0, 1};
     for (size_t i = 0; i < clicks.size(); ++i) {
-      steps.push_back({waitFor, ready, [which = buttons[i]] { clickButton(button(which)); }});
+      steps.push_back({waitFor, ready, [which = buttons[i]] { gui::clickButton(button(which)); }});
       waitFor = "press " + std::to_string(i) + " taken by the dialog's loop";
       ready = handled(&clicks[i], before[i] + 1);
     }
@@ -476,12 +460,12 @@ TEST_F(ReturnTypeDialogTest, MainWindowButtonsAndCloseDoNothingWhileItIsOpenButT
                      [] { gui::requestClose(MainWindow::window()); }});
     steps.push_back({"the main window's close request", handled(&deletes, 1), [=, &stillOpen] {
                        stillOpen = true;
-                       clickButton(parts.cancel);
+                       gui::clickButton(parts.cancel);
                      }});
     runSteps(dialog, std::move(steps));
   });
 
-  clickButton(button(Control::ReturnType));
+  gui::clickButton(button(Control::ReturnType));
   ASSERT_TRUE(gui::runPassesUntil([&] { return seen.destroyed; }))
       << "the dialog did not end, or the main loop ended on the close request";
   // Afterwards: whatever was left would run now.
@@ -637,7 +621,7 @@ TEST_F(ReturnTypeDialogTest, OpensCentredOverTheMainWindowWithItsControlsInOrder
                  gtk_widget_size_request(GTK_WIDGET(parts.combo), &natural);
                  look.comboNaturalHeight = natural.height;
                }},
-              {"the look taken", [] { return true; }, [=] { clickButton(parts.cancel); }}});
+              {"the look taken", [] { return true; }, [=] { gui::clickButton(parts.cancel); }}});
   });
   EXPECT_EQ(ReturnTypeDialog::run(main), "");
   ASSERT_TRUE(seen.destroyed);

@@ -8,6 +8,7 @@
 #include "export/header_exporter.hpp"
 #include "support/chooser.hpp"
 #include "support/files.hpp"
+#include "support/write_faults.hpp"
 #include "support/gui_helpers.hpp"
 #include "util/unique.hpp"
 
@@ -16,7 +17,6 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -42,6 +42,8 @@ constexpr int kPbInclude = 1;
 
 const std::string kDemoPath = "/usr/lib/libdemo.so.1";
 
+using testfiles::entries;
+using testfiles::FileSizeLimit;
 using testfiles::readFile;
 using testfiles::writeFile;
 
@@ -271,25 +273,14 @@ class HeaderExporterTest : public testing::Test {
   }
 
   void clickCheckBox(int row) {
-    GtkTreeView* view = list().view();
     GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-    gtk_tree_view_scroll_to_cell(view, path, nullptr, FALSE, 0, 0);
-    // The spot is known once the rows are laid out and the column has
-    // measured its check box.
-    GdkRectangle cell = {};
-    int start = 0, width = 0;
-    bool laidOut = gui::waitUntil([&] {
-      gtk_tree_view_get_cell_area(view, path, list().column(0), &cell);
-      return cell.width > 0 &&
-             gtk_tree_view_column_cell_get_position(list().column(0), list().toggleRenderer(),
-                                                    &start, &width) &&
-             width > 0;
-    });
+    gtk_tree_view_scroll_to_cell(list().view(), path, nullptr, FALSE, 0, 0);
     gtk_tree_path_free(path);
-    ASSERT_TRUE(laidOut) << "row " << row << " was never laid out";
+    gui::CheckBoxSpot spot = gui::checkBoxSpot(list(), row);
+    ASSERT_GT(spot.right, spot.left) << "row " << row << " was never laid out";
     bool before = list().isTicked(row);
-    gui::click(gtk_tree_view_get_bin_window(view), cell.x + start + width / 2,
-               cell.y + cell.height / 2);
+    gui::click(gtk_tree_view_get_bin_window(list().view()), (spot.left + spot.right) / 2,
+               spot.middleY);
     ASSERT_TRUE(gui::waitUntil([&] { return list().isTicked(row) != before; }))
         << "row " << row << " did not flip";
   }
@@ -320,13 +311,6 @@ class HeaderExporterTest : public testing::Test {
   static std::string expectedBytes() {
     return HeaderBuilder::encode(
         HeaderBuilder::build(MainWindow::pathFieldText(), list().rows()));
-  }
-
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
   }
 
   fs::path dir_;
@@ -389,7 +373,7 @@ TEST_F(HeaderExporterTest, ACancelledDialogWritesNothing) {
     EXPECT_FALSE(HeaderExporter::run());
     EXPECT_TRUE(watch.boxes().empty());
   }
-  EXPECT_TRUE(entries().empty());
+  EXPECT_TRUE(entries(dir_).empty());
 }
 
 // The whole way a person goes: ticks clicked, the Export button clicked,
@@ -404,12 +388,11 @@ TEST_F(HeaderExporterTest, ExportButtonWritesTheHeaderOfTheTickedRows) {
   DialogSeen seen;
   answerSaveDialog({.name = "mylib", .typed = true}, dir_, &seen);
   BoxWatch watch;
-  gui::click(GTK_BUTTON(button)->event_window, button->allocation.width / 2,
-             button->allocation.height / 2);
+  gui::clickButton(button);
   ASSERT_TRUE(gui::runPassesUntil([&] { return !watch.boxes().empty(); }, 20000));
   EXPECT_EQ(watch.boxes(), std::vector<Box>{kInfo});
 
-  EXPECT_EQ(entries(), std::vector<std::string>{"mylib.pb"});
+  EXPECT_EQ(entries(dir_), std::vector<std::string>{"mylib.pb"});
   std::string bytes = readFile(dir_ / "mylib.pb");
   EXPECT_EQ(bytes, expectedBytes());
   EXPECT_EQ(bytes.size(), 422u) << "the worked example";
@@ -464,7 +447,7 @@ TEST_F(HeaderExporterTest, TheFilterOrTheTypedExtensionNamesTheFile) {
     EXPECT_EQ(outcome.boxes, std::vector<Box>{kInfo}) << c.typed;
     EXPECT_EQ(readFile(dir_ / c.written), expectedBytes()) << c.written;
   }
-  EXPECT_EQ(entries(),
+  EXPECT_EQ(entries(dir_),
             (std::vector<std::string>{"mylib.pb", "mylib.pbi", "other.PB", "other.h.pbi"}));
 }
 
@@ -480,7 +463,7 @@ TEST_F(HeaderExporterTest, AnExistingFileIsReplacedWithoutAQuestion) {
     EXPECT_EQ(outcome.boxes, std::vector<Box>{kInfo}) << typed;
     EXPECT_EQ(readFile(dir_ / "mylib.pb"), expectedBytes()) << typed;
   }
-  EXPECT_EQ(entries(), std::vector<std::string>{"mylib.pb"});
+  EXPECT_EQ(entries(dir_), std::vector<std::string>{"mylib.pb"});
 }
 
 TEST_F(HeaderExporterTest, NoTickedRowWritesTheLibraryBlockAlone) {
@@ -541,7 +524,7 @@ TEST_F(HeaderExporterTest, AFileThatCannotBeOpenedIsReported) {
       {"an existing folder's name", {.name = "folder"}},
       {"a folder without write permission", {.name = "out", .folder = (dir_ / "locked").string()}},
   };
-  const auto before = entries();
+  const auto before = entries(dir_);
   for (const auto& c : cases) {
     if (root && c.answer.folder == (dir_ / "locked").string()) {
       std::cout << "skipped as root: " << c.what << "\n";
@@ -551,33 +534,11 @@ TEST_F(HeaderExporterTest, AFileThatCannotBeOpenedIsReported) {
     EXPECT_FALSE(outcome.result) << c.what;
     EXPECT_EQ(outcome.boxes, std::vector<Box>{kError}) << c.what;
   }
-  EXPECT_EQ(entries(), before);
+  EXPECT_EQ(entries(dir_), before);
   EXPECT_TRUE(fs::is_empty(dir_ / "folder.pb"));
   EXPECT_TRUE(fs::is_empty(dir_ / "locked"));
   EXPECT_EQ(readFile(dir_ / "regular"), "keep");
 }
-
-// The file-size limit of the process, with its signal ignored, restored
-// when the guard goes.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {bytes, saved_.rlim_max};
-    ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, savedSignal_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  struct rlimit saved_ {};
-  void (*savedSignal_)(int) = SIG_DFL;
-  bool ok_ = false;
-};
 
 // Opened fine, then the write fails: a file-size limit cuts a large header
 // short. "Error", and the command reports false.

@@ -3,28 +3,23 @@
 #include "export/header_file.hpp"
 
 #include "support/files.hpp"
+#include "support/write_faults.hpp"
 #include "util/unique.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 
 #include <fcntl.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
-#include <sched.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -34,6 +29,12 @@ namespace {
 const std::string kSmall = "\r\nDefine.l hLib_x\r\n";  // stays in the stream's buffer
 const std::string kLarge(64 * 1024, 'P');                // goes past it
 
+using testfiles::entries;
+using testfiles::FileSizeLimit;
+using testfiles::fillUp;
+using testfiles::inChild;
+using testfiles::kCannotSetUp;
+using testfiles::onOwnTmpfs;
 using testfiles::readFile;
 using testfiles::writeFile;
 
@@ -49,14 +50,6 @@ class HeaderFileTest : public testing::Test {
     for (auto& entry : fs::recursive_directory_iterator(dir_, ignored))
       if (entry.is_directory(ignored)) fs::permissions(entry.path(), fs::perms::owner_all, ignored);
     fs::remove_all(dir_, ignored);
-  }
-
-  // Entries of the test folder, sorted, to show that nothing was created.
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
   }
 
   fs::path dir_;
@@ -110,33 +103,21 @@ TEST_F(HeaderFileTest, AFileThatCannotBeOpenedIsNotCreated) {
       {"folder.pb", EISDIR},
       {"locked/out.pb", EACCES},
   };
-  const auto before = entries();
+  const auto before = entries(dir_);  // to show that nothing is created
   for (const auto& c : cases) {
     if (c.error == EACCES && root) continue;
     errno = 0;
     EXPECT_FALSE(writeHeaderFile(dir_ / c.name, kSmall)) << c.name;
     EXPECT_EQ(errno, c.error) << c.name;
   }
-  EXPECT_EQ(entries(), before);
+  EXPECT_EQ(entries(dir_), before);
   EXPECT_TRUE(fs::is_empty(dir_ / "locked"));
   EXPECT_TRUE(fs::is_empty(dir_ / "folder.pb"));
   EXPECT_EQ(readFile(dir_ / "regular"), "keep");
 }
 
-// Runs `body` in a child process and returns its exit status (or -1 when it
-// did not exit normally).
-template <class Body>
-int inChild(Body body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 constexpr int kReportedFailure = 0;
 constexpr int kReportedSuccess = 1;
-constexpr int kCannotSetUp = 77;
 
 // Every kind of target the typed name can stand for, against the outcome:
 // a new file, a regular file and a link to one are written; anything else is
@@ -229,9 +210,8 @@ TEST_F(HeaderFileTest, AWriteCutShortByTheFileSizeLimitFails) {
     fs::path file = dir_ / "limited.pb";
     const rlim_t limit = bytes->size() / 2;
     int result = inChild([&] {
-      std::signal(SIGXFSZ, SIG_IGN);
-      struct rlimit fsize = {limit, limit};
-      if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) return kCannotSetUp;
+      FileSizeLimit fsize(limit);
+      if (!fsize.ok()) return kCannotSetUp;
       return writeHeaderFile(file, *bytes) ? kReportedSuccess : kReportedFailure;
     });
     EXPECT_EQ(result, kReportedFailure) << bytes->size() << " bytes";
@@ -243,15 +223,8 @@ TEST_F(HeaderFileTest, AWriteCutShortByTheFileSizeLimitFails) {
 // mount outlives the test. Needs the right to mount (root, usually).
 TEST_F(HeaderFileTest, AWriteToAFullDiskFails) {
   for (const std::string* bytes : {&kSmall, &kLarge}) {
-    int result = inChild([&] {
-      if (unshare(CLONE_NEWNS) != 0) return kCannotSetUp;
-      if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kCannotSetUp;
-      if (mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=64k") != 0) return kCannotSetUp;
-      {
-        std::ofstream filler(dir_ / "filler", std::ios::binary);
-        const std::string chunk(4096, 'f');
-        while (filler.write(chunk.data(), chunk.size())) filler.flush();
-      }
+    int result = onOwnTmpfs(dir_, "size=64k", [&] {
+      fillUp(dir_ / "filler");
       return writeHeaderFile(dir_ / "out.pb", *bytes) ? kReportedSuccess : kReportedFailure;
     });
     if (result == kCannotSetUp) GTEST_SKIP() << "no right to mount a tmpfs here";

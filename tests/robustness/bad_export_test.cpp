@@ -5,24 +5,24 @@
 #include "export/header_builder.hpp"
 #include "export/header_file.hpp"
 #include "support/files.hpp"
+#include "support/write_faults.hpp"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 
-#include <sched.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using testfiles::entries;
+using testfiles::FileSizeLimit;
+using testfiles::fillUp;
+using testfiles::inChild;
+using testfiles::kCannotSetUp;
+using testfiles::onOwnTmpfs;
 using testfiles::readFile;
 using testfiles::writeFile;
 
@@ -38,13 +38,6 @@ class BadExportTest : public testing::Test {
     dir_ = pattern;
   }
   void TearDown() override { fs::remove_all(dir_); }
-
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
   fs::path dir_;
 };
@@ -65,7 +58,7 @@ TEST_F(BadExportTest, OddOutputNamesAreWrittenAsTheyStand) {
     EXPECT_EQ(file, (dir_ / name).string() + ".pb");
     ASSERT_TRUE(writeHeaderFile(file, kHeader));
     EXPECT_EQ(readFile(file), kHeader);
-    EXPECT_EQ(entries(), std::vector<std::string>{name + ".pb"});
+    EXPECT_EQ(entries(dir_), std::vector<std::string>{name + ".pb"});
     fs::remove(file);
   }
 
@@ -82,23 +75,6 @@ TEST_F(BadExportTest, OddOutputNamesAreWrittenAsTheyStand) {
   fs::path tooLong = folder / std::string(200, 'n') / std::string(200, 'n');
   EXPECT_FALSE(writeHeaderFile(tooLong.string() + ".pb", kHeader));
   EXPECT_FALSE(fs::exists(folder / std::string(200, 'n')));
-}
-
-// Runs `body` in a child process with a mount namespace of its own and a
-// tmpfs of `size` on the test folder; its exit status, or kCannotSetUp.
-constexpr int kCannotSetUp = 77;
-template <class Body>
-int onOwnTmpfs(const fs::path& dir, const char* size, Body body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
-        mount("tmpfs", dir.c_str(), "tmpfs", 0, size) != 0)
-      _exit(kCannotSetUp);
-    _exit(body());
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 // A folder on a file system mounted read-only: closed to root as well, for
@@ -127,28 +103,18 @@ TEST_F(BadExportTest, AFailureAfterAnExistingFileWasOpenedIsReported) {
   for (const std::string* bytes : {&kHeader, &large}) {
     fs::path file = dir_ / "limited.pb";
     writeFile(file, kOldContent);
-    pid_t pid = fork();
-    if (pid == 0) {
-      std::signal(SIGXFSZ, SIG_IGN);
-      rlim_t limit = bytes->size() / 2;
-      struct rlimit fsize = {limit, limit};
-      if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) _exit(kCannotSetUp);
-      _exit(writeHeaderFile(file, *bytes) ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << bytes->size() << " bytes: not reported";
+    int result = inChild([&] {
+      FileSizeLimit limit(bytes->size() / 2);
+      if (!limit.ok()) return kCannotSetUp;
+      return writeHeaderFile(file, *bytes) ? 1 : 0;
+    });
+    EXPECT_EQ(result, 0) << bytes->size() << " bytes: not reported";
   }
 
   // A file system that fills up while the existing file is rewritten.
   int result = onOwnTmpfs(dir_, "size=64k", [&] {
     writeFile(dir_ / "old.pb", kOldContent);
-    {
-      std::ofstream filler(dir_ / "filler", std::ios::binary);
-      const std::string chunk(4096, 'f');
-      while (filler.write(chunk.data(), chunk.size())) filler.flush();
-    }
+    fillUp(dir_ / "filler");
     // The old content's block is all the room there is.
     return writeHeaderFile(dir_ / "old.pb", large) ? 1 : 0;
   });

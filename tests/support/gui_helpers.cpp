@@ -1,5 +1,6 @@
 #include "support/gui_helpers.hpp"
 
+#include "app/function_list.hpp"
 #include "app/main_window.hpp"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,35 @@ void click(GdkWindow* window, int x, int y, int button) {
   XTestFakeButtonEvent(xdisplay, button, True, CurrentTime);
   XTestFakeButtonEvent(xdisplay, button, False, CurrentTime);
   XFlush(xdisplay);
+}
+
+void clickButton(GtkWidget* button) {
+  click(GTK_BUTTON(button)->event_window, button->allocation.width / 2,
+        button->allocation.height / 2);
+}
+
+CheckBoxSpot checkBoxSpot(FunctionList& list, int row) {
+  GtkTreeView* view = list.view();
+  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+  // The view knows where its cells lie once it has laid out its rows, and
+  // the column where its check box lies once it has drawn them.
+  GdkRectangle cell = {};
+  int start = 0, width = 0;
+  waitUntil([&] {
+    gtk_tree_view_get_cell_area(view, path, list.column(0), &cell);
+    return cell.width > 0 &&
+           gtk_tree_view_column_cell_get_position(list.column(0), list.toggleRenderer(), &start,
+                                                  &width) &&
+           width > 0;
+  });
+  gtk_tree_path_free(path);
+  return {cell.x + start, cell.x + start + width, cell.y + cell.height / 2};
+}
+
+void selectRow(FunctionList& list, int row) {
+  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+  gtk_tree_selection_select_path(gtk_tree_view_get_selection(list.view()), path);
+  gtk_tree_path_free(path);
 }
 
 void pressKey(GtkWidget* window, guint keyval, GdkModifierType modifiers) {

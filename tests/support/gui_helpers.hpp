@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class FunctionList;
+
 namespace gui {
 
 // Runs the toolkit's main loop until `done` holds or `timeoutMs` passes;
@@ -43,6 +45,21 @@ bool movePointer(GdkWindow* window, int x, int y);
 // A real button press and release at (x, y) of `window`, with the pointer
 // moved there first.
 void click(GdkWindow* window, int x, int y, int button = 1);
+
+// A real click in the middle of a button, through its input window.
+void clickButton(GtkWidget* button);
+
+// Where the check box of `row` lies in the list's bin window: its left and
+// right edge across, its middle down, read once the view has laid the row
+// out and measured its check box; `right` is `left` when that never happens.
+// A row scrolled out of view lies outside the bin window.
+struct CheckBoxSpot {
+  int left = 0, right = 0, middleY = 0;
+};
+CheckBoxSpot checkBoxSpot(FunctionList& list, int row);
+
+// Selects `row` of the list as the program does, without a click.
+void selectRow(FunctionList& list, int row);
 
 // A key press and release on the toplevel `window` (keyval like GDK_Escape);
 // the pointer stays where it was.
