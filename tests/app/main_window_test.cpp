@@ -92,15 +92,6 @@ TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
   EXPECT_STREQ(pango_font_description_get_family(font), "Sans");
   EXPECT_EQ(pango_font_description_get_size(font), 10 * PANGO_SCALE);
   EXPECT_EQ(pango_font_description_get_weight(font), PANGO_WEIGHT_BOLD);
-
-  // The README's picture of the window, taken from the screen.
-  std::filesystem::create_directories(TOLVANE_SCREENSHOT_DIR);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr,
-                                                 frame.x, frame.y, 0, 0, frame.width,
-                                                 frame.height);
-  ASSERT_TRUE(shot);
-  gdk_pixbuf_save(shot, TOLVANE_SCREENSHOT_DIR "/main-window.png", "png", nullptr, nullptr);
-  g_object_unref(shot);
 }
 
 TEST_F(MainWindowTest, EnableRuleFollowsRowsAndSelection) {

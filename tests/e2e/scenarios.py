@@ -219,16 +219,23 @@ def system_library(scenario):
     expect(not cut, f"names were cut: {cut}")
     tolvane.wait_buttons(ENABLED_AFTER_IMPORT, "after the import")
 
-    # The picture of the README: the window with a real library loaded and
-    # two functions ticked.
+
+def readme_picture(scenario):
+    """Not a check: the README's picture, the window with libz loaded and two
+    functions ticked, saved as main-window-loaded.png in the screenshot folder."""
+    library = scenario.data["libz"]
     folder = scenario.data.get("screenshots")
-    if folder:
-        os.makedirs(folder, exist_ok=True)
-        tolvane.click_tick(1)
-        tolvane.click_tick(3)
-        tolvane.focus_main_window()
-        xdotool("mousemove", 0, 0)  # no highlighted button under the pointer
-        stable_screenshot(os.path.join(folder, "main-window-loaded.png"), tolvane.window)
+    expect(folder, "no screenshot folder given (screenshots=DIR)")
+    expected, _ = defined_functions(library)
+    tolvane = scenario.start()
+    tolvane.choose_file(library)
+    wait_names(tolvane, expected, f"the functions of {library}")
+    os.makedirs(folder, exist_ok=True)
+    tolvane.click_tick(1)
+    tolvane.click_tick(3)
+    tolvane.focus_main_window()
+    xdotool("mousemove", 0, 0)  # no highlighted button under the pointer
+    stable_screenshot(os.path.join(folder, "main-window-loaded.png"), tolvane.window)
 
 
 def user_errors(scenario):
@@ -385,6 +392,7 @@ SCENARIOS = {
     "user_errors": user_errors,
     "window_behaviour": window_behaviour,
     "escape_keeps_parameters": escape_keeps_parameters,
+    "readme_picture": readme_picture,
 }
 
 if __name__ == "__main__":
