@@ -11,6 +11,7 @@
 #include "dialogs/return_type_dialog.hpp"
 #include "export/header_exporter.hpp"
 #include "import/symbol_importer.hpp"
+#include "util/unique.hpp"
 
 #include <array>
 #include <cstdlib>
@@ -37,28 +38,30 @@ struct State {
   std::string path;  // the file chosen last, as the file system names it
 };
 
-State* state = nullptr;
+// Made by create(), gone after destroy().
+std::unique_ptr<State> state;
 
 GtkWidget*& slot(Control which) { return state->controls[static_cast<int>(which)]; }
 
 // --- The path field ----------------------------------------------------------
 
-gboolean onPathFieldFocus(GtkWidget* entry, GdkEventFocus*, gpointer) {
-  EventWait::postControl(state->window, entry);
+gboolean onPathFieldFocus(GtkWidget* entry, GdkEventFocus*, gpointer window) {
+  EventWait::postControl(GTK_WIDGET(window), entry);
   return FALSE;
 }
 
-void onPathFieldChanged(GtkEditable* entry, gpointer) {
-  EventWait::postControl(state->window, GTK_WIDGET(entry));
+void onPathFieldChanged(GtkEditable* entry, gpointer window) {
+  EventWait::postControl(GTK_WIDGET(window), GTK_WIDGET(entry));
 }
 
 GtkWidget* newReadOnlyEntry(int x, int y, int width, int height) {
   GtkWidget* entry = gtk_entry_new();
   gtk_editable_set_editable(GTK_EDITABLE(entry), FALSE);
   applyControlFont(entry);
-  g_signal_connect(entry, "changed", G_CALLBACK(onPathFieldChanged), nullptr);
-  g_signal_connect(entry, "focus-in-event", G_CALLBACK(onPathFieldFocus), nullptr);
-  g_signal_connect(entry, "focus-out-event", G_CALLBACK(onPathFieldFocus), nullptr);
+  // The handlers post the field's events as events of the main window.
+  g_signal_connect(entry, "changed", G_CALLBACK(onPathFieldChanged), state->window);
+  g_signal_connect(entry, "focus-in-event", G_CALLBACK(onPathFieldFocus), state->window);
+  g_signal_connect(entry, "focus-out-event", G_CALLBACK(onPathFieldFocus), state->window);
   placeControl(state->fixed, entry, x, y, width, height);
   return entry;
 }
@@ -117,10 +120,9 @@ void dispatch(const void* control) {
 }  // namespace
 
 bool create() {
-  state = new State;
+  state = std::make_unique<State>();
   if (!createWindow()) {
-    delete state;
-    state = nullptr;
+    state.reset();
     messageBox("Error", "This program can not run in this system.");
     return false;
   }
@@ -159,8 +161,7 @@ void destroy() {
   EventWait::processPending();
   EventWait::pending().clear();
   releaseControlFont();
-  delete state;
-  state = nullptr;
+  state.reset();
 }
 
 void shutdown() {
@@ -178,9 +179,8 @@ void setPathField(const std::string& path) {
   state->path = path;
   // The entry shows UTF-8; a name in another encoding is shown readably
   // while the program keeps using the name itself.
-  gchar* shown = g_filename_display_name(path.c_str());
-  gtk_entry_set_text(GTK_ENTRY(slot(Control::PathField)), shown);
-  g_free(shown);
+  GCharPtr shown(g_filename_display_name(path.c_str()));
+  gtk_entry_set_text(GTK_ENTRY(slot(Control::PathField)), shown.get());
 }
 
 // --- Commands -----------------------------------------------------------------
