@@ -4,8 +4,10 @@
 #include "app/control_font.hpp"
 #include "app/event_wait.hpp"
 
-FixedWindow newFixedWindow(const char* title, int width, int height,
-                           GdkWMDecoration decorations, GdkWMFunction functions) {
+namespace Controls {
+
+FixedWindow fixedWindow(const char* title, int width, int height, GdkWMDecoration decorations,
+                        GdkWMFunction functions) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (!window) return {};
   gtk_window_set_title(GTK_WINDOW(window), title);
@@ -24,29 +26,30 @@ FixedWindow newFixedWindow(const char* title, int width, int height,
   return {window, fixed};
 }
 
-void placeControl(GtkWidget* fixed, GtkWidget* widget, int x, int y, int width, int height) {
+void place(GtkWidget* fixed, GtkWidget* widget, int x, int y, int width, int height) {
   gtk_widget_set_size_request(widget, width, height);
   gtk_fixed_put(GTK_FIXED(fixed), widget, x, y);
   gtk_widget_show_all(widget);
 }
 
-GtkWidget* newLabelControl(GtkWidget* fixed, const char* text, int x, int y, int width,
-                           int height) {
+GtkWidget* label(GtkWidget* fixed, const char* text, int x, int y, int width, int height) {
   GtkWidget* box = gtk_event_box_new();
   gtk_event_box_set_visible_window(GTK_EVENT_BOX(box), FALSE);
-  GtkWidget* label = gtk_label_new(text);
-  gtk_misc_set_alignment(GTK_MISC(label), 0.0, 0.5);
-  applyControlFont(label);
-  gtk_container_add(GTK_CONTAINER(box), label);
-  placeControl(fixed, box, x, y, width, height);
+  GtkWidget* shown = gtk_label_new(text);
+  gtk_misc_set_alignment(GTK_MISC(shown), 0.0, 0.5);
+  applyControlFont(shown);
+  gtk_container_add(GTK_CONTAINER(box), shown);
+  place(fixed, box, x, y, width, height);
   return box;
 }
 
-GtkWidget* newButtonControl(GtkWidget* fixed, GtkWidget* window, const char* text, int x, int y,
-                            int width, int height) {
-  GtkWidget* button = gtk_button_new_with_label(text);
-  applyControlFont(button);
-  EventWait::connectButton(window, button);
-  placeControl(fixed, button, x, y, width, height);
-  return button;
+GtkWidget* button(GtkWidget* fixed, GtkWidget* window, const char* text, int x, int y, int width,
+                  int height) {
+  GtkWidget* made = gtk_button_new_with_label(text);
+  applyControlFont(made);
+  EventWait::connectButton(window, made);
+  place(fixed, made, x, y, width, height);
+  return made;
 }
+
+}  // namespace Controls

@@ -6,6 +6,8 @@
 
 #include <gtk/gtk.h>
 
+namespace Controls {
+
 // A fixed-layout toplevel and the fixed container that fills it.
 struct FixedWindow {
   GtkWidget* window = nullptr;
@@ -17,16 +19,19 @@ struct FixedWindow {
 // and functions, a fixed container (with a window of its own) filling it,
 // and its close request posted to the event wait. Not shown yet; both
 // members are nullptr when the window cannot be made.
-FixedWindow newFixedWindow(const char* title, int width, int height,
-                           GdkWMDecoration decorations, GdkWMFunction functions);
+FixedWindow fixedWindow(const char* title, int width, int height, GdkWMDecoration decorations,
+                        GdkWMFunction functions);
 
-void placeControl(GtkWidget* fixed, GtkWidget* widget, int x, int y, int width, int height);
+// Puts any widget at (x, y) of `fixed` with that size request (-1: its
+// natural size) and shows it.
+void place(GtkWidget* fixed, GtkWidget* widget, int x, int y, int width, int height);
 
 // A left-aligned, vertically centred label in a window-less event box, which
 // carries the position and size.
-GtkWidget* newLabelControl(GtkWidget* fixed, const char* text, int x, int y, int width,
-                           int height);
+GtkWidget* label(GtkWidget* fixed, const char* text, int x, int y, int width, int height);
 
 // A push button whose clicks are posted as control events of `window`.
-GtkWidget* newButtonControl(GtkWidget* fixed, GtkWidget* window, const char* text, int x, int y,
-                            int width, int height);
+GtkWidget* button(GtkWidget* fixed, GtkWidget* window, const char* text, int x, int y, int width,
+                  int height);
+
+}  // namespace Controls

@@ -62,7 +62,7 @@ GtkWidget* newReadOnlyEntry(int x, int y, int width, int height) {
   g_signal_connect(entry, "changed", G_CALLBACK(onPathFieldChanged), state->window);
   g_signal_connect(entry, "focus-in-event", G_CALLBACK(onPathFieldFocus), state->window);
   g_signal_connect(entry, "focus-out-event", G_CALLBACK(onPathFieldFocus), state->window);
-  placeControl(state->fixed, entry, x, y, width, height);
+  Controls::place(state->fixed, entry, x, y, width, height);
   return entry;
 }
 
@@ -70,7 +70,7 @@ GtkWidget* newReadOnlyEntry(int x, int y, int width, int height) {
 
 bool createWindow() {
   // A title bar with window menu and minimise; no maximise, no resizing.
-  FixedWindow made = newFixedWindow(
+  Controls::FixedWindow made = Controls::fixedWindow(
       "Tolvane", 500, 360,
       GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE),
       GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
@@ -86,10 +86,10 @@ bool createWindow() {
 void createControls() {
   GtkWidget* fixed = state->fixed;
   GtkWidget* window = state->window;
-  slot(Control::PathLabel) = newLabelControl(fixed, "SO-File:", 5, 5, 450, 20);
+  slot(Control::PathLabel) = Controls::label(fixed, "SO-File:", 5, 5, 450, 20);
   slot(Control::PathField) = newReadOnlyEntry(5, 25, 450, 25);
-  slot(Control::Browse) = newButtonControl(fixed, window, "..", 455, 25, 40, 25);
-  slot(Control::ListLabel) = newLabelControl(fixed, "List of functions:", 5, 55, 450, 20);
+  slot(Control::Browse) = Controls::button(fixed, window, "..", 455, 25, 40, 25);
+  slot(Control::ListLabel) = Controls::label(fixed, "List of functions:", 5, 55, 450, 20);
 
   state->list = FunctionList::create(GTK_FIXED(fixed), 5, 75, 490, 250, "Function", 180);
   state->list->addColumn(1, "Parameter(s)", 190);
@@ -97,10 +97,10 @@ void createControls() {
   slot(Control::List) = state->list->widget();
   gtk_widget_show(slot(Control::List));
 
-  slot(Control::Export) = newButtonControl(fixed, window, "Export", 5, 330, 80, 25);
-  slot(Control::Infos) = newButtonControl(fixed, window, "Infos", 90, 330, 80, 25);
-  slot(Control::Parameters) = newButtonControl(fixed, window, "Parameter(s)", 210, 330, 140, 25);
-  slot(Control::ReturnType) = newButtonControl(fixed, window, "Return-Type", 355, 330, 140, 25);
+  slot(Control::Export) = Controls::button(fixed, window, "Export", 5, 330, 80, 25);
+  slot(Control::Infos) = Controls::button(fixed, window, "Infos", 90, 330, 80, 25);
+  slot(Control::Parameters) = Controls::button(fixed, window, "Parameter(s)", 210, 330, 140, 25);
+  slot(Control::ReturnType) = Controls::button(fixed, window, "Return-Type", 355, 330, 140, 25);
 }
 
 void dispatch(const void* control) {

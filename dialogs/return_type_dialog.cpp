@@ -43,7 +43,7 @@ void newDropDown(Dialog& dialog, int x, int y, int width) {
   gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(dialog.combo), text, TRUE);
   gtk_cell_layout_add_attribute(GTK_CELL_LAYOUT(dialog.combo), text, "text", 0);
   g_signal_connect(dialog.combo, "changed", G_CALLBACK(onComboChanged), dialog.window);
-  placeControl(dialog.fixed, dialog.combo, x, y, width, -1);  // the box's natural height
+  Controls::place(dialog.fixed, dialog.combo, x, y, width, -1);  // the box's natural height
 }
 
 void appendItem(const Dialog& dialog, const char* text) {
@@ -59,10 +59,10 @@ void appendItem(const Dialog& dialog, const char* text) {
 bool createWindow(Dialog& dialog) {
   // Border, title bar and window menu; it can be moved and closed, nothing
   // else.
-  FixedWindow made =
-      newFixedWindow("Change type", kWidth, kHeight,
-                     GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU),
-                     GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+  Controls::FixedWindow made = Controls::fixedWindow(
+      "Change type", kWidth, kHeight,
+      GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU),
+      GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
   dialog.window = made.window;
   dialog.fixed = made.fixed;
   return made.window != nullptr;
@@ -83,12 +83,12 @@ void placeOver(GtkWidget* window, GtkWidget* parent) {
 }
 
 void createControls(Dialog& dialog) {
-  newLabelControl(dialog.fixed, "Select the return-type:", 5, 5, 290, 25);
+  Controls::label(dialog.fixed, "Select the return-type:", 5, 5, 290, 25);
   newDropDown(dialog, 5, 30, 290);
   for (const char* type : kReturnTypes) appendItem(dialog, type);
   gtk_combo_box_set_active(GTK_COMBO_BOX(dialog.combo), 0);
-  dialog.ok = newButtonControl(dialog.fixed, dialog.window, "Ok", 5, 80, 80, 25);
-  dialog.cancel = newButtonControl(dialog.fixed, dialog.window, "Cancel", 90, 80, 80, 25);
+  dialog.ok = Controls::button(dialog.fixed, dialog.window, "Ok", 5, 80, 80, 25);
+  dialog.cancel = Controls::button(dialog.fixed, dialog.window, "Cancel", 90, 80, 80, 25);
 }
 
 // --- The loop --------------------------------------------------------------------
