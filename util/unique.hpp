@@ -1,10 +1,9 @@
 // Owners for the C resources Tolvane handles: g_free strings, GObject
-// references, FILE streams and file descriptors. Each releases on scope exit.
+// references and file descriptors. Each releases on scope exit.
 #pragma once
 
 #include <glib-object.h>
 
-#include <cstdio>
 #include <memory>
 #include <unistd.h>
 #include <utility>
@@ -29,15 +28,6 @@ struct GObjectDeleter {
 // One reference to a GObject, dropped with g_object_unref.
 template <class T>
 using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
-
-struct FileCloser {
-  void operator()(FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-// A stdio stream closed with fclose (whose result the owner then ignores;
-// callers that must know whether the close worked release and close by hand).
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // One file descriptor, closed on destruction; movable, not copyable.
 class UniqueFd {
