@@ -1,10 +1,13 @@
 #include "app/boxes.hpp"
 
+#include "app/controls.hpp"
 #include "app/event_wait.hpp"
 #include "app/file_chooser.hpp"
 #include "util/unique.hpp"
 
 #include <gdk/gdkkeysyms.h>
+
+namespace Boxes {
 
 namespace {
 
@@ -62,27 +65,20 @@ void runUntilEnded(BoxState& state) {
 
 }  // namespace
 
-void setWindowManagerHints(GtkWidget* window, GdkWMDecoration decorations,
-                           GdkWMFunction functions) {
-  gtk_widget_realize(window);
-  gdk_window_set_decorations(window->window, decorations);
-  gdk_window_set_functions(window->window, functions);
-}
-
-void messageBox(const std::string& title, const std::string& text) {
+void message(const std::string& title, const std::string& text) {
   BoxState state;
   GtkWidget* dialog = newBox(state, title, text, 100, 50);
-  setWindowManagerHints(dialog,
-                        GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU |
-                                        GDK_DECOR_MINIMIZE),
-                        GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE));
+  Controls::setWindowManagerHints(
+      dialog,
+      GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE),
+      GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE));
   gtk_widget_show_all(dialog);
   gtk_widget_grab_focus(GTK_WIDGET(g_object_get_data(G_OBJECT(dialog), "tolvane-ok")));
   runUntilEnded(state);
 }
 
-std::optional<std::string> inputBox(const std::string& title, const std::string& message,
-                                    const std::string& defaultText) {
+std::optional<std::string> input(const std::string& title, const std::string& message,
+                                 const std::string& defaultText) {
   BoxState state;
   GtkWidget* dialog = newBox(state, title, message, 250, 50);
   gtk_box_set_spacing(GTK_BOX(GTK_DIALOG(dialog)->vbox), 5);
@@ -104,16 +100,18 @@ std::optional<std::string> inputBox(const std::string& title, const std::string&
   return state.answer;
 }
 
-std::string openFileDialog(const std::string& title, const std::string& defaultPath,
-                           const std::string& filterText, int filterIndex) {
-  FileChooserSettings settings{.title = title,
-                               .action = GTK_FILE_CHOOSER_ACTION_OPEN,
-                               .acceptStock = GTK_STOCK_OPEN,
-                               .filterText = filterText,
-                               .filterIndex = filterIndex};
+std::string openFile(const std::string& title, const std::string& defaultPath,
+                     const std::string& filterText, int filterIndex) {
+  FileChooser::Settings settings{.title = title,
+                                 .action = GTK_FILE_CHOOSER_ACTION_OPEN,
+                                 .acceptStock = GTK_STOCK_OPEN,
+                                 .filterText = filterText,
+                                 .filterIndex = filterIndex};
   if (!defaultPath.empty() && defaultPath.back() == '/')
     settings.folder = defaultPath;
   else
     settings.fileName = defaultPath;
-  return runFileChooser(settings).name;
+  return FileChooser::run(settings).name;
 }
+
+}  // namespace Boxes

@@ -6,21 +6,21 @@
 #include <optional>
 #include <string>
 
+namespace Boxes {
+
 // Shows `text` under `title` with one OK button, without parent and not
 // modal; returns when the box has gone.
-void messageBox(const std::string& title, const std::string& text);
+void message(const std::string& title, const std::string& text);
 
 // One-line input box with `defaultText` in its entry. OK or Return gives the
 // entry's text; Escape or the window's close gives nullopt (a cancel).
-std::optional<std::string> inputBox(const std::string& title, const std::string& message,
-                                    const std::string& defaultText);
+std::optional<std::string> input(const std::string& title, const std::string& message,
+                                 const std::string& defaultText);
 
 // Modal open dialog; returns the chosen full path (file-system encoding), or
 // empty when cancelled. `defaultPath` ending in "/" is the starting folder,
 // otherwise a preselected file. The dialog is off the screen on return.
-std::string openFileDialog(const std::string& title, const std::string& defaultPath,
-                           const std::string& filterText, int filterIndex);
+std::string openFile(const std::string& title, const std::string& defaultPath,
+                     const std::string& filterText, int filterIndex);
 
-// Sets the window-manager decorations and functions on a realised window.
-void setWindowManagerHints(GtkWidget* window, GdkWMDecoration decorations,
-                           GdkWMFunction functions);
+}  // namespace Boxes

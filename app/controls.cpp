@@ -1,6 +1,5 @@
 #include "app/controls.hpp"
 
-#include "app/boxes.hpp"
 #include "app/control_font.hpp"
 #include "app/event_wait.hpp"
 
@@ -24,6 +23,13 @@ FixedWindow fixedWindow(const char* title, int width, int height, GdkWMDecoratio
 
   EventWait::connectCloseRequest(window);
   return {window, fixed};
+}
+
+void setWindowManagerHints(GtkWidget* window, GdkWMDecoration decorations,
+                           GdkWMFunction functions) {
+  gtk_widget_realize(window);
+  gdk_window_set_decorations(window->window, decorations);
+  gdk_window_set_functions(window->window, functions);
 }
 
 void place(GtkWidget* fixed, GtkWidget* widget, int x, int y, int width, int height) {

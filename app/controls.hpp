@@ -22,6 +22,10 @@ struct FixedWindow {
 FixedWindow fixedWindow(const char* title, int width, int height, GdkWMDecoration decorations,
                         GdkWMFunction functions);
 
+// Sets the window-manager decorations and functions on `window`, realising
+// it first.
+void setWindowManagerHints(GtkWidget* window, GdkWMDecoration decorations, GdkWMFunction functions);
+
 // Puts any widget at (x, y) of `fixed` with that size request (-1: its
 // natural size) and shows it.
 void place(GtkWidget* fixed, GtkWidget* widget, int x, int y, int width, int height);

@@ -1,6 +1,6 @@
 #include "app/file_chooser.hpp"
 
-#include "app/dialog_support.hpp"
+#include "app/file_chooser_setup.hpp"
 #include "app/screen_update.hpp"
 
 #include <gdk/gdkx.h>
@@ -33,6 +33,8 @@ static void tolvane_instant_button_class_init(TolvaneInstantButtonClass* klass) 
 }
 
 static void tolvane_instant_button_init(TolvaneInstantButton*) {}
+
+namespace FileChooser {
 
 namespace {
 
@@ -71,7 +73,7 @@ int filterIndexOf(GtkFileChooser* chooser, GtkFileFilter* filter) {
   return index < 0 ? 0 : index;
 }
 
-GtkWidget* newChooser(const FileChooserSettings& settings) {
+GtkWidget* newChooser(const Settings& settings) {
   GtkWidget* dialog = gtk_file_chooser_dialog_new(settings.title.c_str(), nullptr, settings.action,
                                                   GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, nullptr);
   addInstantButton(GTK_DIALOG(dialog), settings.acceptStock, GTK_RESPONSE_ACCEPT);
@@ -124,10 +126,10 @@ void takeOffScreen(GtkWidget* window) {
 
 }  // namespace
 
-FileChoice runFileChooser(const FileChooserSettings& settings) {
+Choice run(const Settings& settings) {
   GtkWidget* dialog = newChooser(settings);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  FileChoice choice;
+  Choice choice;
   if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
     GSList* names = gtk_file_chooser_get_filenames(chooser);
     if (names) choice.name = static_cast<const char*>(names->data);
@@ -137,6 +139,8 @@ FileChoice runFileChooser(const FileChooserSettings& settings) {
   choice.filterIndex = filterIndexOf(chooser, gtk_file_chooser_get_filter(chooser));
   takeOffScreen(dialog);
   gtk_widget_destroy(dialog);
-  updateScreenNow();
+  ScreenUpdate::now();
   return choice;
 }
+
+}  // namespace FileChooser

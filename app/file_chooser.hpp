@@ -6,7 +6,9 @@
 
 #include <string>
 
-struct FileChooserSettings {
+namespace FileChooser {
+
+struct Settings {
   std::string title = {};
   GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
   const char* acceptStock = GTK_STOCK_OPEN;  // the button that answers GTK_RESPONSE_ACCEPT
@@ -16,7 +18,7 @@ struct FileChooserSettings {
   int filterIndex = 0;                       // the filter current at opening
 };
 
-struct FileChoice {
+struct Choice {
   std::string name;     // the first chosen file (file-system encoding); empty unless accepted
   int filterIndex = 0;  // the filter current when the chooser ended, 0 when none was
 };
@@ -26,4 +28,6 @@ struct FileChoice {
 // a time, no overwrite question, run with gtk_dialog_run. When the call
 // returns the chooser is destroyed, the window manager has taken it off the
 // screen (within a bounded wait) and the windows it covered have repainted.
-FileChoice runFileChooser(const FileChooserSettings& settings);
+Choice run(const Settings& settings);
+
+}  // namespace FileChooser

@@ -5,8 +5,8 @@
 #include "app/boxes.hpp"
 #include "app/control_font.hpp"
 #include "app/controls.hpp"
-#include "app/dialog_support.hpp"
 #include "app/event_wait.hpp"
+#include "app/file_chooser_setup.hpp"
 #include "app/function_list.hpp"
 #include "dialogs/return_type_dialog.hpp"
 #include "export/header_exporter.hpp"
@@ -123,7 +123,7 @@ bool create() {
   state = std::make_unique<State>();
   if (!createWindow()) {
     state.reset();
-    messageBox("Error", "This program can not run in this system.");
+    Boxes::message("Error", "This program can not run in this system.");
     return false;
   }
   makeControlFont();
@@ -186,7 +186,8 @@ void setPathField(const std::string& path) {
 // --- Commands -----------------------------------------------------------------
 
 void browseCommand() {
-  std::string path = openFileDialog("Open SO-File", startingFolder(), "SO-File|*.so|Any file|*.*", 0);
+  std::string path = Boxes::openFile("Open SO-File", FileChooser::startingFolder(),
+                                     "SO-File|*.so|Any file|*.*", 0);
   if (path.empty()) return;
   setPathField(path);
   SymbolImporter::importFromPathField();
@@ -196,9 +197,8 @@ void parametersCommand() {
   FunctionList& list = *state->list;
   int row = list.selectedIndex();
   if (row == -1) return;
-  std::optional<std::string> answer =
-      inputBox("Edit parameters", "Separate parameters by comma (param1,param2...)",
-               list.cellText(row, 1));
+  std::optional<std::string> answer = Boxes::input(
+      "Edit parameters", "Separate parameters by comma (param1,param2...)", list.cellText(row, 1));
   // A cancelled box keeps what the user had typed before.
   if (!answer) return;
   row = list.selectedIndex();
@@ -211,7 +211,7 @@ void returnTypeCommand() {
   std::optional<std::string> type = ReturnTypeDialog::run(state->window);
   if (!type) {
     // Without the dialog the program cannot go on.
-    messageBox("Error", "Unkown error.");
+    Boxes::message("Error", "Unkown error.");
     shutdown();
   }
   if (type->empty()) return;
@@ -221,6 +221,6 @@ void returnTypeCommand() {
 
 void exportCommand() { HeaderExporter::run(); }
 
-void infosCommand() { messageBox("Infos about this software", kAboutText); }
+void infosCommand() { Boxes::message("Infos about this software", kAboutText); }
 
 }  // namespace MainWindow

@@ -1,5 +1,7 @@
 #include "app/screen_update.hpp"
 
+namespace ScreenUpdate {
+
 namespace {
 
 // Enough for the exposes and redraws of a few windows many times over.
@@ -7,7 +9,7 @@ constexpr gint64 kEventBudgetUs = 200 * 1000;
 
 }  // namespace
 
-void updateScreenNow() {
+void now() {
   // The round trip first: every event the server has for us is then queued.
   gdk_flush();
   const gint64 deadline = g_get_monotonic_time() + kEventBudgetUs;
@@ -22,7 +24,7 @@ BusyCursor::BusyCursor(GtkWidget* window) {
   GdkCursor* watch = gdk_cursor_new_for_display(gtk_widget_get_display(window), GDK_WATCH);
   gdk_window_set_cursor(window->window, watch);
   gdk_cursor_unref(watch);  // the window holds it now
-  updateScreenNow();
+  now();
 }
 
 BusyCursor::~BusyCursor() { end(); }
@@ -33,3 +35,5 @@ void BusyCursor::end() {
   gdk_flush();
   window_ = nullptr;
 }
+
+}  // namespace ScreenUpdate

@@ -4,11 +4,13 @@
 
 #include <gtk/gtk.h>
 
+namespace ScreenUpdate {
+
 // Handles the toolkit events that are pending (the exposes of windows that a
 // closed dialog uncovered among them), paints every area that needs it and
 // waits until the X server has done all of it. Handling the events is
 // bounded in time, so that a source that is always ready cannot hold it.
-void updateScreenNow();
+void now();
 
 // While it lives, `window` shows the busy (watch) cursor; the constructor
 // returns once that and everything pending is on the screen. The normal
@@ -27,3 +29,5 @@ class BusyCursor {
  private:
   GtkWidget* window_ = nullptr;
 };
+
+}  // namespace ScreenUpdate

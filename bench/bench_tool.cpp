@@ -330,7 +330,7 @@ int runExport(int count, const std::string& lib) {
   std::string bytes = HeaderBuilder::encode(text);
   double encodeMs = msSince(encodeStart);
   auto writeStart = Clock::now();
-  bool written = writeHeaderFile(fileName, bytes);
+  bool written = HeaderFile::write(fileName, bytes);
   double writeMs = msSince(writeStart);
   double totalMs = rowsMs + buildMs + encodeMs + writeMs;
   unlink(fileName);

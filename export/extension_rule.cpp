@@ -5,6 +5,8 @@
 #include <cwctype>
 #include <string_view>
 
+namespace ExtensionRule {
+
 namespace {
 
 // The name's characters lower-cased. A byte outside well-formed UTF-8 is
@@ -41,3 +43,5 @@ std::string withHeaderExtension(const std::string& chosenName, int filterIndex) 
   if (extension == U"pb" || extension == U"pbi") return chosenName;
   return Text::trimSpaces(chosenName) + (filterIndex != 0 ? ".pbi" : ".pb");
 }
+
+}  // namespace ExtensionRule

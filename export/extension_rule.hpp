@@ -4,9 +4,13 @@
 
 #include <string>
 
+namespace ExtensionRule {
+
 // `chosenName` unchanged when the extension of its last component (after the
 // last ".", up to the end or a double quote) lower-cases to "pb" or "pbi";
 // otherwise the name without spaces at either end, with ".pbi" appended when
 // `filterIndex` is not 0 and ".pb" when it is. Lower-casing is towlower in
 // the current locale on the UTF-8 decoded characters.
 std::string withHeaderExtension(const std::string& chosenName, int filterIndex);
+
+}  // namespace ExtensionRule

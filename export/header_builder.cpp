@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace HeaderBuilder {
+
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
@@ -138,7 +140,7 @@ std::string libraryBlock(const std::string& libraryPath, const std::string& hand
 
 }  // namespace
 
-std::string HeaderBuilder::handleVariable(const std::string& libraryPath) {
+std::string handleVariable(const std::string& libraryPath) {
   std::string_view path = libraryPath;
   if (!path.empty() && path.front() == '"') path.remove_prefix(1);
   auto slash = path.rfind('/');
@@ -148,15 +150,14 @@ std::string HeaderBuilder::handleVariable(const std::string& libraryPath) {
   return identifier("hLib_" + std::string(component));
 }
 
-std::string HeaderBuilder::identifier(std::string_view text) {
+std::string identifier(std::string_view text) {
   std::string name;
   name.reserve(text.size());
   appendName(name, text);
   return name;
 }
 
-std::string HeaderBuilder::build(const std::string& libraryPath,
-                                 const std::vector<FunctionRow>& rows) {
+std::string build(const std::string& libraryPath, const std::vector<FunctionRow>& rows) {
   const std::string handle = handleVariable(libraryPath);
   const std::string block = libraryBlock(libraryPath, handle);
 
@@ -247,7 +248,7 @@ std::size_t encodeCharacter(std::string_view text, std::size_t pos, char*& out) 
 
 }  // namespace
 
-std::string HeaderBuilder::encode(const std::string& text) {
+std::string encode(const std::string& text) {
   if (allPlainAscii(text)) return text;
   // Never longer than the text: written in place, then cut to length.
   std::string bytes(text.size(), '\0');
@@ -262,3 +263,5 @@ std::string HeaderBuilder::encode(const std::string& text) {
   bytes.resize(static_cast<std::size_t>(out - bytes.data()));
   return bytes;
 }
+
+}  // namespace HeaderBuilder

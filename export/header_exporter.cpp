@@ -1,8 +1,8 @@
 #include "export/header_exporter.hpp"
 
 #include "app/boxes.hpp"
-#include "app/dialog_support.hpp"
 #include "app/file_chooser.hpp"
+#include "app/file_chooser_setup.hpp"
 #include "app/function_list.hpp"
 #include "app/main_window.hpp"
 #include "export/extension_rule.hpp"
@@ -13,36 +13,40 @@
 
 #include <string>
 
+namespace HeaderExporter {
+
 namespace {
 
 constexpr char kFilterText[] = "PB-File|*.pb|PB-Include|*.pbi";
 
 // The modal save dialog, opened in `folder` (when not empty) with no name
 // suggested and "PB-File" active; asks nothing about existing files.
-FileChoice runSaveDialog(const std::string& folder) {
-  return runFileChooser({.title = "Export header to file...",
-                         .action = GTK_FILE_CHOOSER_ACTION_SAVE,
-                         .acceptStock = GTK_STOCK_SAVE,
-                         .folder = folder,
-                         .filterText = kFilterText,
-                         .filterIndex = 0});
+FileChooser::Choice runSaveDialog(const std::string& folder) {
+  return FileChooser::run({.title = "Export header to file...",
+                           .action = GTK_FILE_CHOOSER_ACTION_SAVE,
+                           .acceptStock = GTK_STOCK_SAVE,
+                           .folder = folder,
+                           .filterText = kFilterText,
+                           .filterIndex = 0});
 }
 
 }  // namespace
 
-bool HeaderExporter::run() {
-  FileChoice choice = runSaveDialog(startingFolder());
+bool run() {
+  FileChooser::Choice choice = runSaveDialog(FileChooser::startingFolder());
   if (choice.name.empty()) return false;
-  std::string fileName = withHeaderExtension(choice.name, choice.filterIndex);
+  std::string fileName = ExtensionRule::withHeaderExtension(choice.name, choice.filterIndex);
 
   // The whole header exists before the file is touched.
   std::string bytes = HeaderBuilder::encode(
       HeaderBuilder::build(MainWindow::pathFieldText(), MainWindow::functionList().rows()));
 
-  if (!writeHeaderFile(fileName, bytes)) {
-    messageBox("Error", "Can't write file to disk.");
+  if (!HeaderFile::write(fileName, bytes)) {
+    Boxes::message("Error", "Can't write file to disk.");
     return false;
   }
-  messageBox("Info", "The header was successfully written to disk.");
+  Boxes::message("Info", "The header was successfully written to disk.");
   return true;
 }
+
+}  // namespace HeaderExporter

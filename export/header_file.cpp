@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace HeaderFile {
+
 namespace {
 
 // Writes all of `bytes` to `fd`, going on after short writes and signals.
@@ -26,7 +28,7 @@ bool writeAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-bool writeHeaderFile(const std::string& fileName, const std::string& bytes) {
+bool write(const std::string& fileName, const std::string& bytes) {
   // O_NONBLOCK: a FIFO without a reader fails the open (ENXIO) instead of
   // waiting for one. O_NOCTTY: a terminal never becomes ours. No O_TRUNC: the
   // target is judged on the opened descriptor first, so nothing can swap it
@@ -47,3 +49,5 @@ bool writeHeaderFile(const std::string& fileName, const std::string& bytes) {
   bool closed = ::close(fd.release()) == 0;
   return written && closed;
 }
+
+}  // namespace HeaderFile

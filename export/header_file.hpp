@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace HeaderFile {
+
 // Writes every byte of `bytes` to `fileName`: a missing file is created
 // (mode 0666 less the umask), an existing regular file is emptied and
 // rewritten in place (inode, mode, owner and links kept; a symbolic link to
@@ -11,4 +13,6 @@
 // and the call never waits for a reader. True only when the open, the whole
 // write and the close all succeeded; after a failed write the file is closed
 // and holds whatever part reached it.
-bool writeHeaderFile(const std::string& fileName, const std::string& bytes);
+bool write(const std::string& fileName, const std::string& bytes);
+
+}  // namespace HeaderFile

@@ -160,7 +160,7 @@ bool endsWith(const std::string& text, const std::string& end) {
 }
 
 std::string checkFileName(const std::string& chosen, int filterIndex) {
-  std::string result = withHeaderExtension(chosen, filterIndex);
+  std::string result = ExtensionRule::withHeaderExtension(chosen, filterIndex);
   std::u32string extension = extensionOf(chosen);
   bool kept = extension == U"pb" || extension == U"pbi";
   if (kept) {
@@ -174,7 +174,7 @@ std::string checkFileName(const std::string& chosen, int filterIndex) {
         first == std::string::npos ? "" : chosen.substr(first, chosen.find_last_not_of(' ') - first + 1);
     if (stem != trimmed) return "the name before the appended extension is not the trimmed name";
   }
-  if (withHeaderExtension(result, filterIndex) != result)
+  if (ExtensionRule::withHeaderExtension(result, filterIndex) != result)
     return "the rule changes its own result again";
   return {};
 }

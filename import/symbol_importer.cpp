@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+namespace SymbolImporter {
+
 namespace {
 
 constexpr char kListingCutShort[] =
@@ -18,12 +20,12 @@ constexpr char kListingCutShort[] =
 
 }  // namespace
 
-void SymbolImporter::importFromPathField() {
+void importFromPathField() {
   // File-system bytes, used as they stand: no trimming, quoting or expansion.
   const std::string path = MainWindow::pathFieldText();
   struct stat status;
   if (::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) {
-    messageBox("Error", "SO-File not found.");
+    Boxes::message("Error", "SO-File not found.");
     return;
   }
 
@@ -32,7 +34,7 @@ void SymbolImporter::importFromPathField() {
   // The emptied list, the new path and the watch cursor are on the screen
   // before the thread blocks in readelf's output; the normal cursor is back
   // before any box and once the rows are in.
-  BusyCursor busy(MainWindow::window());
+  ScreenUpdate::BusyCursor busy(MainWindow::window());
 
   // Rows are made ready while readelf writes, which hides their making
   // behind readelf's own time, and go into the list only once its output
@@ -46,15 +48,17 @@ void SymbolImporter::importFromPathField() {
       });
   if (!outcome.started) {
     busy.end();
-    messageBox("Error", "readelf could not be started. Please install GNU binutils.");
+    Boxes::message("Error", "readelf could not be started. Please install GNU binutils.");
     return;
   }
   // A listing cut short by a signal would show some of the functions as if
   // they were all: the list stays empty instead.
   if (!outcome.complete) {
     busy.end();
-    messageBox("Error", kListingCutShort);
+    Boxes::message("Error", kListingCutShort);
     return;
   }
   list.appendRows(std::move(batch));
 }
+
+}  // namespace SymbolImporter

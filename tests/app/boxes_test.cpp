@@ -34,14 +34,14 @@ TEST(MessageBox, ShowsItsTextAndReturnsWhenOkIsPressed) {
     checked = true;
     pressOk(box);
   });
-  messageBox("Notice", "first line\nsecond line");
+  Boxes::message("Notice", "first line\nsecond line");
   EXPECT_TRUE(checked);
   EXPECT_FALSE(gui::findToplevel("Notice"));
 }
 
 TEST(MessageBox, EscapeEndsItToo) {
   gui::whenShown("Escaped", [](GtkWidget* box) { gui::pressKey(box, GDK_Escape); });
-  messageBox("Escaped", "text");
+  Boxes::message("Escaped", "text");
   EXPECT_FALSE(gui::findToplevel("Escaped"));
 }
 
@@ -88,8 +88,8 @@ TEST(InputBox, OkAndReturnAnswerEscapeAndCloseCancel) {
       EXPECT_FALSE(gui::findButton(box, "Cancel")) << "the box has OK only";
       c.answer(box);
     });
-    auto answer = inputBox("Edit parameters", "Separate parameters by comma (param1,param2...)",
-                           "old.l");
+    auto answer =
+        Boxes::input("Edit parameters", "Separate parameters by comma (param1,param2...)", "old.l");
     EXPECT_TRUE(shown) << c.how;
     EXPECT_EQ(answer, c.expected) << c.how;
     EXPECT_FALSE(gui::findToplevel("Edit parameters")) << c.how;

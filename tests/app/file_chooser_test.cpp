@@ -49,7 +49,7 @@ TEST(OpenDialog, ATypedNameIsAcceptedByReturnAndByClickWithNothingLeftBehind) {
       gui::watchAccept(dialog, &seen);
       gui::acceptTypedName(dialog, chosen, how);
     });
-    EXPECT_EQ(openFileDialog("Open SO-File", dir.string() + "/", "SO-File|*.so|Any file|*.*", 0),
+    EXPECT_EQ(Boxes::openFile("Open SO-File", dir.string() + "/", "SO-File|*.so|Any file|*.*", 0),
               chosen);
     gdk_window_remove_filter(nullptr, noteHandBack, &handBack);
     EXPECT_TRUE(handBack.seen) << "the window manager still held the chooser";

@@ -47,7 +47,7 @@ TEST(ExtensionRuleTest, EdgeCases) {
       {"", kPbFile, ".pb"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(withHeaderExtension(c.chosen, c.filter), c.written)
+    EXPECT_EQ(ExtensionRule::withHeaderExtension(c.chosen, c.filter), c.written)
         << "chosen \"" << c.chosen << "\", filter " << c.filter;
 }
 
@@ -58,9 +58,9 @@ TEST(ExtensionRuleTest, LowerCasingFollowsTheLocale) {
   const std::string saved = std::setlocale(LC_CTYPE, nullptr);
   const char* chosen = "mylib.PB\xC4\xB0";
   ASSERT_TRUE(std::setlocale(LC_CTYPE, "C.UTF-8"));
-  EXPECT_EQ(withHeaderExtension(chosen, kPbFile), chosen);
+  EXPECT_EQ(ExtensionRule::withHeaderExtension(chosen, kPbFile), chosen);
   ASSERT_TRUE(std::setlocale(LC_CTYPE, "C"));
-  EXPECT_EQ(withHeaderExtension(chosen, kPbFile), std::string(chosen) + ".pb");
+  EXPECT_EQ(ExtensionRule::withHeaderExtension(chosen, kPbFile), std::string(chosen) + ".pb");
   std::setlocale(LC_CTYPE, saved.c_str());
 }
 

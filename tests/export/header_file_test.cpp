@@ -59,7 +59,7 @@ TEST_F(HeaderFileTest, CreatesAFileHoldingExactlyTheBytes) {
   for (const std::string* bytes : {&kSmall, &kLarge}) {
     fs::path file = dir_ / "new.pb";
     fs::remove(file);
-    ASSERT_TRUE(writeHeaderFile(file, *bytes));
+    ASSERT_TRUE(HeaderFile::write(file, *bytes));
     EXPECT_EQ(readFile(file), *bytes);
   }
 }
@@ -73,7 +73,7 @@ TEST_F(HeaderFileTest, ReplacesAnExistingFileInPlace) {
   struct stat before {};
   ASSERT_EQ(stat(file.c_str(), &before), 0);
 
-  ASSERT_TRUE(writeHeaderFile(file, kSmall));
+  ASSERT_TRUE(HeaderFile::write(file, kSmall));
   EXPECT_EQ(readFile(file), kSmall);
   struct stat after {};
   ASSERT_EQ(stat(file.c_str(), &after), 0);
@@ -82,7 +82,7 @@ TEST_F(HeaderFileTest, ReplacesAnExistingFileInPlace) {
 
   fs::path link = dir_ / "link.pb";
   fs::create_symlink("old.pb", link);
-  ASSERT_TRUE(writeHeaderFile(link, "through the link"));
+  ASSERT_TRUE(HeaderFile::write(link, "through the link"));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(readFile(file), "through the link");
 }
@@ -107,7 +107,7 @@ TEST_F(HeaderFileTest, AFileThatCannotBeOpenedIsNotCreated) {
   for (const auto& c : cases) {
     if (c.error == EACCES && root) continue;
     errno = 0;
-    EXPECT_FALSE(writeHeaderFile(dir_ / c.name, kSmall)) << c.name;
+    EXPECT_FALSE(HeaderFile::write(dir_ / c.name, kSmall)) << c.name;
     EXPECT_EQ(errno, c.error) << c.name;
   }
   EXPECT_EQ(entries(dir_), before);
@@ -186,7 +186,7 @@ TEST_F(HeaderFileTest, OnlyARegularFileIsWrittenAndNothingWaits) {
 
       int result = inChild([&] {
         alarm(20);  // a watchdog only: the write returns at once or never
-        return writeHeaderFile(target, *bytes) ? kReportedSuccess : kReportedFailure;
+        return HeaderFile::write(target, *bytes) ? kReportedSuccess : kReportedFailure;
       });
       ASSERT_NE(result, -1) << "the write blocked (or crashed)";
       EXPECT_EQ(result, c.written ? kReportedSuccess : kReportedFailure);
@@ -212,7 +212,7 @@ TEST_F(HeaderFileTest, AWriteCutShortByTheFileSizeLimitFails) {
     int result = inChild([&] {
       FileSizeLimit fsize(limit);
       if (!fsize.ok()) return kCannotSetUp;
-      return writeHeaderFile(file, *bytes) ? kReportedSuccess : kReportedFailure;
+      return HeaderFile::write(file, *bytes) ? kReportedSuccess : kReportedFailure;
     });
     EXPECT_EQ(result, kReportedFailure) << bytes->size() << " bytes";
     EXPECT_EQ(fs::file_size(file), limit);
@@ -225,7 +225,7 @@ TEST_F(HeaderFileTest, AWriteToAFullDiskFails) {
   for (const std::string* bytes : {&kSmall, &kLarge}) {
     int result = onOwnTmpfs(dir_, "size=64k", [&] {
       fillUp(dir_ / "filler");
-      return writeHeaderFile(dir_ / "out.pb", *bytes) ? kReportedSuccess : kReportedFailure;
+      return HeaderFile::write(dir_ / "out.pb", *bytes) ? kReportedSuccess : kReportedFailure;
     });
     if (result == kCannotSetUp) GTEST_SKIP() << "no right to mount a tmpfs here";
     EXPECT_EQ(result, kReportedFailure) << bytes->size() << " bytes";

@@ -54,9 +54,9 @@ TEST_F(BadExportTest, OddOutputNamesAreWrittenAsTheyStand) {
   };
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    std::string file = withHeaderExtension((dir_ / name).string(), 0);
+    std::string file = ExtensionRule::withHeaderExtension((dir_ / name).string(), 0);
     EXPECT_EQ(file, (dir_ / name).string() + ".pb");
-    ASSERT_TRUE(writeHeaderFile(file, kHeader));
+    ASSERT_TRUE(HeaderFile::write(file, kHeader));
     EXPECT_EQ(readFile(file), kHeader);
     EXPECT_EQ(entries(dir_), std::vector<std::string>{name + ".pb"});
     fs::remove(file);
@@ -69,11 +69,11 @@ TEST_F(BadExportTest, OddOutputNamesAreWrittenAsTheyStand) {
   fs::create_directories(folder);
   std::string chosen = (folder / std::string(4000 - folder.string().size() - 1, 'n')).string();
   ASSERT_EQ(chosen.size(), 4000u);
-  std::string file = withHeaderExtension(chosen, 1);
-  ASSERT_TRUE(writeHeaderFile(file, kHeader));
+  std::string file = ExtensionRule::withHeaderExtension(chosen, 1);
+  ASSERT_TRUE(HeaderFile::write(file, kHeader));
   EXPECT_EQ(readFile(file), kHeader);
   fs::path tooLong = folder / std::string(200, 'n') / std::string(200, 'n');
-  EXPECT_FALSE(writeHeaderFile(tooLong.string() + ".pb", kHeader));
+  EXPECT_FALSE(HeaderFile::write(tooLong.string() + ".pb", kHeader));
   EXPECT_FALSE(fs::exists(folder / std::string(200, 'n')));
 }
 
@@ -84,8 +84,8 @@ TEST_F(BadExportTest, AReadOnlyFileSystemIsReported) {
     writeFile(dir_ / "old.pb", kOldContent);
     if (mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
       return kCannotSetUp;
-    bool created = writeHeaderFile(dir_ / "new.pb", kHeader);
-    bool replaced = writeHeaderFile(dir_ / "old.pb", kHeader);
+    bool created = HeaderFile::write(dir_ / "new.pb", kHeader);
+    bool replaced = HeaderFile::write(dir_ / "old.pb", kHeader);
     bool kept = readFile(dir_ / "old.pb") == kOldContent && !fs::exists(dir_ / "new.pb");
     return !created && !replaced && kept ? 0 : 1;
   });
@@ -106,7 +106,7 @@ TEST_F(BadExportTest, AFailureAfterAnExistingFileWasOpenedIsReported) {
     int result = inChild([&] {
       FileSizeLimit limit(bytes->size() / 2);
       if (!limit.ok()) return kCannotSetUp;
-      return writeHeaderFile(file, *bytes) ? 1 : 0;
+      return HeaderFile::write(file, *bytes) ? 1 : 0;
     });
     EXPECT_EQ(result, 0) << bytes->size() << " bytes: not reported";
   }
@@ -116,7 +116,7 @@ TEST_F(BadExportTest, AFailureAfterAnExistingFileWasOpenedIsReported) {
     writeFile(dir_ / "old.pb", kOldContent);
     fillUp(dir_ / "filler");
     // The old content's block is all the room there is.
-    return writeHeaderFile(dir_ / "old.pb", large) ? 1 : 0;
+    return HeaderFile::write(dir_ / "old.pb", large) ? 1 : 0;
   });
   if (result == kCannotSetUp) GTEST_SKIP() << "no right to mount a tmpfs here";
   EXPECT_EQ(result, 0) << "a full file system was not reported";

@@ -1,8 +1,10 @@
-#include "app/dialog_support.hpp"
+#include "app/file_chooser_setup.hpp"
 
 #include "util/text.hpp"
 
 #include <unistd.h>
+
+namespace FileChooser {
 
 std::string startingFolder() {
   char buffer[1024];
@@ -12,12 +14,12 @@ std::string startingFolder() {
   return folder;
 }
 
-std::vector<FileFilterSpec> parseFilterText(const std::string& text) {
-  std::vector<FileFilterSpec> filters;
+std::vector<FilterSpec> parseFilterText(const std::string& text) {
+  std::vector<FilterSpec> filters;
   if (text.empty()) return filters;
   auto fields = Text::split(text, '|');
   for (std::size_t i = 0; i < fields.size(); i += 2) {
-    FileFilterSpec filter{fields[i], {}};
+    FilterSpec filter{fields[i], {}};
     if (i + 1 < fields.size()) {
       for (auto& pattern : Text::split(fields[i + 1], ';')) {
         if (pattern.empty()) continue;
@@ -28,3 +30,5 @@ std::vector<FileFilterSpec> parseFilterText(const std::string& text) {
   }
   return filters;
 }
+
+}  // namespace FileChooser

@@ -1,4 +1,4 @@
-#include "app/dialog_support.hpp"
+#include "app/file_chooser_setup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,8 @@ namespace {
 
 struct FilterCase {
   const char* text;
-  std::vector<FileFilterSpec> expected;
+  std::vector<FileChooser::FilterSpec> expected;
 };
-
-}  // namespace
-bool operator==(const FileFilterSpec& a, const FileFilterSpec& b) {
-  return a.name == b.name && a.patterns == b.patterns;
-}
-namespace {
 
 TEST(FilterText, SplitsNamesAndPatterns) {
   const FilterCase cases[] = {
@@ -27,7 +21,7 @@ TEST(FilterText, SplitsNamesAndPatterns) {
       {"Only a name", {{"Only a name", {}}}},
       {"", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(parseFilterText(c.text), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(FileChooser::parseFilterText(c.text), c.expected) << c.text;
 }
 
 // Runs `body` in another working directory and comes back.
@@ -40,8 +34,8 @@ void inFolder(const std::filesystem::path& folder, F body) {
 }
 
 TEST(StartingFolder, IsTheWorkingDirectoryWithOneFinalSlash) {
-  inFolder("/", [] { EXPECT_EQ(startingFolder(), "/"); });
-  inFolder("/tmp", [] { EXPECT_EQ(startingFolder(), "/tmp/"); });
+  inFolder("/", [] { EXPECT_EQ(FileChooser::startingFolder(), "/"); });
+  inFolder("/tmp", [] { EXPECT_EQ(FileChooser::startingFolder(), "/tmp/"); });
 }
 
 TEST(StartingFolder, IsEmptyWhenTheWorkingDirectoryIsGone) {
@@ -50,7 +44,7 @@ TEST(StartingFolder, IsEmptyWhenTheWorkingDirectoryIsGone) {
   auto before = std::filesystem::current_path();
   ASSERT_EQ(chdir(name), 0);
   ASSERT_EQ(rmdir(name), 0);
-  EXPECT_EQ(startingFolder(), "");
+  EXPECT_EQ(FileChooser::startingFolder(), "");
   std::filesystem::current_path(before);
 }
 
