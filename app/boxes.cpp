@@ -14,6 +14,7 @@ namespace {
 // What a box's handlers report back to the loop that runs it.
 struct BoxState {
   GtkWidget* dialog = nullptr;
+  GtkWidget* ok = nullptr;
   GtkWidget* entry = nullptr;  // input box only
   bool ended = false;
   std::optional<std::string> answer;
@@ -53,7 +54,7 @@ GtkWidget* newBox(BoxState& state, const std::string& title, const std::string& 
   gtk_box_pack_end(GTK_BOX(GTK_DIALOG(dialog)->action_area), ok, FALSE, FALSE, 0);
   g_signal_connect(ok, "clicked", G_CALLBACK(onOkClicked), &state);
   g_signal_connect(dialog, "destroy", G_CALLBACK(onBoxDestroyed), &state);
-  g_object_set_data(G_OBJECT(dialog), "tolvane-ok", ok);
+  state.ok = ok;
   return dialog;
 }
 
@@ -73,7 +74,7 @@ void message(const std::string& title, const std::string& text) {
       GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE),
       GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE));
   gtk_widget_show_all(dialog);
-  gtk_widget_grab_focus(GTK_WIDGET(g_object_get_data(G_OBJECT(dialog), "tolvane-ok")));
+  gtk_widget_grab_focus(state.ok);
   runUntilEnded(state);
 }
 
