@@ -150,9 +150,7 @@ TEST_F(SymbolImporterTest, ImportingAgainReplacesEveryRowAndEdit) {
   FunctionList& list = MainWindow::functionList();
   list.setCellText(0, 1, "a.l");
   list.setCellText(1, 2, "Quad");
-  GtkTreePath* path = gtk_tree_path_new_from_indices(1, -1);
-  gtk_tree_selection_select_path(gtk_tree_view_get_selection(list.view()), path);
-  gtk_tree_path_free(path);
+  gui::selectRow(list, 1);
 
   ASSERT_EQ(import(TOLVANE_IMPORT_FIXTURE), kNoBox);
   EXPECT_EQ(rows(), rowsOf(kFixtureNames));
