@@ -1,27 +1,31 @@
 #include "app/control_font.hpp"
 
+namespace ControlFont {
+
 namespace {
-PangoFontDescription* font = nullptr;
+PangoFontDescription* current = nullptr;
 }
 
-void makeControlFont() {
-  if (font) return;
-  font = pango_font_description_from_string("Sans");
-  pango_font_description_set_size(font, 10 * PANGO_SCALE);
-  pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
-  pango_font_description_set_style(font, PANGO_STYLE_NORMAL);
+void make() {
+  if (current) return;
+  current = pango_font_description_from_string("Sans");
+  pango_font_description_set_size(current, 10 * PANGO_SCALE);
+  pango_font_description_set_weight(current, PANGO_WEIGHT_BOLD);
+  pango_font_description_set_style(current, PANGO_STYLE_NORMAL);
 }
 
-void releaseControlFont() {
-  if (font) pango_font_description_free(font);
-  font = nullptr;
+void release() {
+  if (current) pango_font_description_free(current);
+  current = nullptr;
 }
 
-PangoFontDescription* controlFont() { return font; }
+PangoFontDescription* font() { return current; }
 
-void applyControlFont(GtkWidget* widget) {
-  if (!font || !widget) return;
+void apply(GtkWidget* widget) {
+  if (!current || !widget) return;
   if (GTK_IS_BIN(widget) && gtk_bin_get_child(GTK_BIN(widget)))
     widget = gtk_bin_get_child(GTK_BIN(widget));
-  gtk_widget_modify_font(widget, font);
+  gtk_widget_modify_font(widget, current);
 }
+
+}  // namespace ControlFont

@@ -4,11 +4,15 @@
 
 #include <gtk/gtk.h>
 
-// Makes the control font and keeps it until releaseControlFont().
-void makeControlFont();
-void releaseControlFont();
-// The control font, or nullptr before makeControlFont().
-PangoFontDescription* controlFont();
+namespace ControlFont {
+
+// Makes the control font and keeps it until release().
+void make();
+void release();
+// The control font, or nullptr before make().
+PangoFontDescription* font();
 // Sets the control font on `widget`; a button or event box passes it to
-// the label inside. Does nothing before makeControlFont().
-void applyControlFont(GtkWidget* widget);
+// the label inside. Does nothing before make().
+void apply(GtkWidget* widget);
+
+}  // namespace ControlFont

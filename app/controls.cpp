@@ -43,7 +43,7 @@ GtkWidget* label(GtkWidget* fixed, const char* text, int x, int y, int width, in
   gtk_event_box_set_visible_window(GTK_EVENT_BOX(box), FALSE);
   GtkWidget* shown = gtk_label_new(text);
   gtk_misc_set_alignment(GTK_MISC(shown), 0.0, 0.5);
-  applyControlFont(shown);
+  ControlFont::apply(shown);
   gtk_container_add(GTK_CONTAINER(box), shown);
   place(fixed, box, x, y, width, height);
   return box;
@@ -52,7 +52,7 @@ GtkWidget* label(GtkWidget* fixed, const char* text, int x, int y, int width, in
 GtkWidget* button(GtkWidget* fixed, GtkWidget* window, const char* text, int x, int y, int width,
                   int height) {
   GtkWidget* made = gtk_button_new_with_label(text);
-  applyControlFont(made);
+  ControlFont::apply(made);
   EventWait::connectButton(window, made);
   place(fixed, made, x, y, width, height);
   return made;

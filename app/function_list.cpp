@@ -26,7 +26,7 @@ GtkTreeViewColumn* newColumn(const std::string& title, int width) {
   gtk_tree_view_column_set_resizable(column, TRUE);
   gtk_tree_view_column_set_clickable(column, FALSE);
   GtkWidget* header = gtk_label_new(title.c_str());
-  applyControlFont(header);
+  ControlFont::apply(header);
   gtk_widget_show(header);
   gtk_tree_view_column_set_widget(column, header);
   return column;
@@ -83,7 +83,7 @@ void FunctionList::buildView() {
   g_object_unref(model);  // the view holds the model
   gtk_tree_view_set_headers_visible(view_, TRUE);
   gtk_tree_view_set_reorderable(view_, FALSE);
-  applyControlFont(GTK_WIDGET(view_));
+  ControlFont::apply(GTK_WIDGET(view_));
 
   GtkTreeSelection* selection = gtk_tree_view_get_selection(view_);
   gtk_tree_selection_set_mode(selection, GTK_SELECTION_SINGLE);

@@ -57,7 +57,7 @@ void onPathFieldChanged(GtkEditable* entry, gpointer window) {
 GtkWidget* newReadOnlyEntry(int x, int y, int width, int height) {
   GtkWidget* entry = gtk_entry_new();
   gtk_editable_set_editable(GTK_EDITABLE(entry), FALSE);
-  applyControlFont(entry);
+  ControlFont::apply(entry);
   // The handlers post the field's events as events of the main window.
   g_signal_connect(entry, "changed", G_CALLBACK(onPathFieldChanged), state->window);
   g_signal_connect(entry, "focus-in-event", G_CALLBACK(onPathFieldFocus), state->window);
@@ -126,7 +126,7 @@ bool create() {
     Boxes::message("Error", "This program can not run in this system.");
     return false;
   }
-  makeControlFont();
+  ControlFont::make();
   createControls();
   return true;
 }
@@ -160,7 +160,7 @@ void destroy() {
   gtk_widget_destroy(state->window);
   EventWait::processPending();
   EventWait::pending().clear();
-  releaseControlFont();
+  ControlFont::release();
   state.reset();
 }
 

@@ -39,7 +39,7 @@ void newDropDown(Dialog& dialog, int x, int y, int width) {
   g_object_unref(dialog.items);  // the combo box holds the store
   GtkCellRenderer* text = gtk_cell_renderer_text_new();
   // The closed box and its pop-up both draw through the renderer.
-  if (controlFont()) g_object_set(text, "font-desc", controlFont(), nullptr);
+  if (ControlFont::font()) g_object_set(text, "font-desc", ControlFont::font(), nullptr);
   gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(dialog.combo), text, TRUE);
   gtk_cell_layout_add_attribute(GTK_CELL_LAYOUT(dialog.combo), text, "text", 0);
   g_signal_connect(dialog.combo, "changed", G_CALLBACK(onComboChanged), dialog.window);

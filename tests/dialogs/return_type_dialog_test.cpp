@@ -514,7 +514,7 @@ std::string textOf(GtkWidget* control) {
 }
 
 bool inControlFont(GtkWidget* widget) {
-  return pango_font_description_equal(widget->style->font_desc, controlFont());
+  return pango_font_description_equal(widget->style->font_desc, ControlFont::font());
 }
 
 std::vector<std::string> allowedActions(GtkWidget* window) {
@@ -614,7 +614,8 @@ TEST_F(ReturnTypeDialogTest, OpensCentredOverTheMainWindowWithItsControlsInOrder
                  PangoFontDescription* font = nullptr;
                  if (cells && !cells->next && GTK_IS_CELL_RENDERER_TEXT(cells->data))
                    g_object_get(cells->data, "font-desc", &font, nullptr);
-                 look.fonts = look.fonts && font && pango_font_description_equal(font, controlFont());
+                 look.fonts =
+                     look.fonts && font && pango_font_description_equal(font, ControlFont::font());
                  if (font) pango_font_description_free(font);
                  g_list_free(cells);
                  GtkRequisition natural;
