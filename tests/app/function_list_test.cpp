@@ -47,29 +47,16 @@ class FunctionListTest : public testing::Test {
     return {list_->cellText(row, 0), list_->cellText(row, 1), list_->cellText(row, 2)};
   }
 
-  void select(int row) {
-    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-    gtk_tree_selection_select_path(gtk_tree_view_get_selection(list_->view()), path);
-    gtk_tree_path_free(path);
-  }
+  void select(int row) { gui::selectRow(*list_, row); }
 
   // Where the check box of `row` lies in the bin window: its left and right
   // edge across, its middle down.
   void checkBoxSpot(int row, int* left, int* right, int* middleY) {
-    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-    GdkRectangle cell;
-    gtk_tree_view_get_cell_area(list_->view(), path, list_->column(0), &cell);
-    gtk_tree_path_free(path);
-    // The column knows where its cells lie once it has drawn its rows.
-    int start = 0, width = 0;
-    ASSERT_TRUE(gui::waitUntil([&] {
-      return gtk_tree_view_column_cell_get_position(list_->column(0), list_->toggleRenderer(),
-                                                    &start, &width) &&
-             width > 0;
-    }));
-    *left = cell.x + start;
-    *right = cell.x + start + width;
-    *middleY = cell.y + cell.height / 2;
+    gui::CheckBoxSpot spot = gui::checkBoxSpot(*list_, row);
+    ASSERT_GT(spot.right, spot.left) << "row " << row << " was never laid out";
+    *left = spot.left;
+    *right = spot.right;
+    *middleY = spot.middleY;
   }
 
   GdkWindow* binWindow() const { return gtk_tree_view_get_bin_window(list_->view()); }
