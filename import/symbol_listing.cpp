@@ -1,6 +1,7 @@
 #include "import/symbol_listing.hpp"
 
-#include <cstdint>
+#include "util/text.hpp"
+
 #include <cwctype>
 #include <utility>
 
@@ -8,62 +9,11 @@ namespace SymbolListing {
 
 namespace {
 
-constexpr wchar_t kReplacement = 0xFFFD;
+constexpr wchar_t kReplacement = Text::kReplacement;
 
 // Neither a separator nor a line or record end.
 bool isOrdinary(unsigned char byte) {
   return byte != ' ' && byte != '\t' && byte != '\r' && byte != '\n';
-}
-
-// Writes `wide` as UTF-8 to `out` and returns the length; a value that is no
-// Unicode scalar value is written as U+FFFD.
-std::size_t encodeUtf8(wchar_t wide, char out[4]) {
-  auto c = static_cast<std::uint32_t>(wide);
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (c >> 6));
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  if (c < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (c >> 12));
-    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (c >> 18));
-  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (c & 0x3F));
-  return 4;
-}
-
-// The character of UTF-8 `text` at `i`, advancing `i` past it. The texts
-// come from encodeUtf8, but a caller may pass anything: a byte that starts no
-// well-formed character reads as U+FFFD.
-wint_t nextCharacter(std::string_view text, std::size_t& i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = byte(i);
-  std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 1) return text[i++];
-  if (length == 0 || i + length > text.size()) {
-    ++i;
-    return kReplacement;
-  }
-  std::uint32_t c = lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return kReplacement;
-    }
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  i += length;
-  return static_cast<wint_t>(c);
 }
 
 // The first characters of a text, lower-cased one by one with towlower: at
@@ -76,7 +26,11 @@ struct LowerHead {
   explicit LowerHead(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && count <= kMax) {
-      wint_t ch = nextCharacter(text, i);
+      // A byte that starts no well-formed character reads as U+FFFD.
+      Text::Decoded decoded = Text::decodeAt(text, i);
+      wint_t ch = decoded.length ? static_cast<wint_t>(decoded.character)
+                                 : static_cast<wint_t>(kReplacement);
+      i += decoded.length ? decoded.length : 1;
       if (count < kMax) c[count] = towlower(ch);
       ++count;
     }
@@ -193,7 +147,7 @@ void Parser::finish() {
 
 void Parser::character(wchar_t c) {
   char utf8[4];
-  std::size_t length = encodeUtf8(c, utf8);
+  std::size_t length = Text::encode(static_cast<char32_t>(c), utf8);
   lineCharacter(c, std::string_view(utf8, length));
 }
 
