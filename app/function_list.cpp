@@ -60,7 +60,7 @@ std::unique_ptr<FunctionList> FunctionList::create(GtkFixed* parent, int x, int 
   list->buildView();
   list->buildFirstColumn(title0, width0);
   list->enableSearch();
-  GtkWidget* view = GTK_WIDGET(list->view_);
+  GtkWidget* view = GTK_WIDGET(list->view());
   gtk_container_add(GTK_CONTAINER(list->scrolled_), view);
   gtk_fixed_put(parent, list->scrolled_, x, y);
   gtk_widget_show(view);
@@ -77,22 +77,23 @@ void FunctionList::buildScrolledWindow(int width, int height) {
 
 void FunctionList::buildView() {
   GtkTreeModel* model = RowSlots::create(0);
-  view_ = GTK_TREE_VIEW(gtk_tree_view_new_with_model(model));
-  g_object_ref_sink(view_);
+  // The list's own reference: the destructor still calls into the view when
+  // its window has gone first.
+  view_.reset(GTK_TREE_VIEW(g_object_ref_sink(gtk_tree_view_new_with_model(model))));
   model_ = model;
   g_object_unref(model);  // the view holds the model
-  gtk_tree_view_set_headers_visible(view_, TRUE);
-  gtk_tree_view_set_reorderable(view_, FALSE);
-  ControlFont::apply(GTK_WIDGET(view_));
+  gtk_tree_view_set_headers_visible(view(), TRUE);
+  gtk_tree_view_set_reorderable(view(), FALSE);
+  ControlFont::apply(GTK_WIDGET(view()));
 
-  GtkTreeSelection* selection = gtk_tree_view_get_selection(view_);
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(view());
   gtk_tree_selection_set_mode(selection, GTK_SELECTION_SINGLE);
   g_signal_connect(selection, "changed", G_CALLBACK(onSelectionChanged), this);
-  g_signal_connect(view_, "button-release-event", G_CALLBACK(onButtonReleased), this);
+  g_signal_connect(view(), "button-release-event", G_CALLBACK(onButtonReleased), this);
 
   // Every column is fixed-width, so every row can share one height: large
   // lists are laid out without measuring each row.
-  gtk_tree_view_set_fixed_height_mode(view_, TRUE);
+  gtk_tree_view_set_fixed_height_mode(view(), TRUE);
 }
 
 // Column 0: the export tick, then the name.
@@ -103,27 +104,27 @@ void FunctionList::buildFirstColumn(const std::string& title, int width) {
   gtk_tree_view_column_set_cell_data_func(column, toggle_, showTick, this, nullptr);
   g_signal_connect(toggle_, "toggled", G_CALLBACK(onToggled), this);
   addTextCell(column, 0);
-  gtk_tree_view_append_column(view_, column);
-  gtk_tree_view_set_headers_clickable(view_, FALSE);
+  gtk_tree_view_append_column(view(), column);
+  gtk_tree_view_set_headers_clickable(view(), FALSE);
 }
 
 // Type-ahead search over the names, and tooltips asked for only when the
 // pointer rests on a row, so that neither costs anything per row while rows
 // are added or scrolled.
 void FunctionList::enableSearch() {
-  gtk_tree_view_set_enable_search(view_, TRUE);
-  gtk_tree_view_set_search_column(view_, kSearchColumn);
-  gtk_tree_view_set_search_equal_func(view_, nameDiffers, this, nullptr);
-  gtk_widget_set_has_tooltip(GTK_WIDGET(view_), TRUE);
-  g_signal_connect(view_, "query-tooltip", G_CALLBACK(onQueryTooltip), this);
+  gtk_tree_view_set_enable_search(view(), TRUE);
+  gtk_tree_view_set_search_column(view(), kSearchColumn);
+  gtk_tree_view_set_search_equal_func(view(), nameDiffers, this, nullptr);
+  gtk_widget_set_has_tooltip(GTK_WIDGET(view()), TRUE);
+  g_signal_connect(view(), "query-tooltip", G_CALLBACK(onQueryTooltip), this);
 }
 
 FunctionList::~FunctionList() {
   // Every handler and cell data function that was given the list goes. A
   // view destroyed already (its window went first) has let go of its
   // selection and columns, and their handlers went with them.
-  g_signal_handlers_disconnect_by_data(view_, this);
-  if (GtkTreeSelection* selection = gtk_tree_view_get_selection(view_))
+  g_signal_handlers_disconnect_by_data(view(), this);
+  if (GtkTreeSelection* selection = gtk_tree_view_get_selection(view()))
     g_signal_handlers_disconnect_by_data(selection, this);
   if (column(0)) g_signal_handlers_disconnect_by_data(toggle_, this);
   for (int position = 0; GtkTreeViewColumn* shown = column(position); ++position) {
@@ -138,9 +139,8 @@ FunctionList::~FunctionList() {
   // reported cell by cell, for every row. Without rows that costs nothing.
   // The handlers are gone first: the new model's selection change is no
   // event of the list.
-  if (gtk_tree_view_get_model(view_)) attach(0);
-  gtk_tree_view_set_search_column(view_, -1);  // no search starts any more
-  g_object_unref(view_);
+  if (gtk_tree_view_get_model(view())) attach(0);
+  gtk_tree_view_set_search_column(view(), -1);  // no search starts any more
 }
 
 void FunctionList::postEvent() const {
@@ -169,9 +169,9 @@ void FunctionList::addTextCell(GtkTreeViewColumn* column, int cell) {
 // on by it.
 void FunctionList::attach(int count) {
   GtkTreeModel* model = RowSlots::create(count);
-  gtk_tree_view_set_model(view_, model);
+  gtk_tree_view_set_model(view(), model);
   g_object_unref(model);  // the view holds the model
-  gtk_tree_view_set_search_column(view_, kSearchColumn);
+  gtk_tree_view_set_search_column(view(), kSearchColumn);
   model_ = model;
   search_.reset();
 }
@@ -179,19 +179,19 @@ void FunctionList::attach(int count) {
 void FunctionList::addColumn(int position, const std::string& title, int width) {
   GtkTreeViewColumn* column = newColumn(title, width);
   addTextCell(column, position);
-  gtk_tree_view_insert_column(view_, column, position);
-  gtk_tree_view_set_headers_clickable(view_, FALSE);
+  gtk_tree_view_insert_column(view(), column, position);
+  gtk_tree_view_set_headers_clickable(view(), FALSE);
 }
 
 GtkTreeViewColumn* FunctionList::column(int position) const {
-  return gtk_tree_view_get_column(view_, position);
+  return gtk_tree_view_get_column(view(), position);
 }
 
 void FunctionList::clear() {
   // Unselect first so that the selection change is reported like any other;
   // then swap in an empty model, which drops every row without a repaint
   // per row, and only then the rows it showed.
-  gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view_));
+  gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view()));
   attach(0);
   std::vector<FunctionRow>().swap(rows_);
 }
@@ -227,7 +227,7 @@ void FunctionList::appendRows(RowBatch batch) {
   attach(count());
   if (selected >= 0) {
     GtkTreePath* path = gtk_tree_path_new_from_indices(selected, -1);
-    gtk_tree_selection_select_path(gtk_tree_view_get_selection(view_), path);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(view()), path);
     gtk_tree_path_free(path);
   }
 }
@@ -237,7 +237,7 @@ int FunctionList::count() const { return static_cast<int>(rows_.size()); }
 int FunctionList::selectedIndex() const {
   GtkTreeModel* model = nullptr;
   GtkTreeIter iter;
-  if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(view_), &model, &iter))
+  if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(view()), &model, &iter))
     return -1;
   GtkTreePath* path = gtk_tree_model_get_path(model, &iter);
   int index = gtk_tree_path_get_indices(path)[0];
@@ -253,7 +253,7 @@ bool FunctionList::iterAt(int row, GtkTreeIter* iter) const {
 int FunctionList::rowState(int row) const {
   GtkTreeIter iter;
   if (!iterAt(row, &iter)) return 0;
-  bool selected = gtk_tree_selection_iter_is_selected(gtk_tree_view_get_selection(view_), &iter);
+  bool selected = gtk_tree_selection_iter_is_selected(gtk_tree_view_get_selection(view()), &iter);
   return (selected ? kSelected : 0) | (rows_[row].ticked ? kTicked : 0);
 }
 
@@ -344,9 +344,9 @@ bool FunctionList::nameIsCut(GtkTreeModel* model, GtkTreeIter* iter, GtkTreePath
   gint start = 0, width = 0;
   if (!gtk_tree_view_column_cell_get_position(column0, name_, &start, &width)) return false;
   GdkRectangle cell;
-  gtk_tree_view_get_cell_area(view_, path, column0, &cell);
+  gtk_tree_view_get_cell_area(view(), path, column0, &cell);
   gint needed = 0;
-  gtk_cell_renderer_get_size(name_, GTK_WIDGET(view_), nullptr, nullptr, nullptr, &needed,
+  gtk_cell_renderer_get_size(name_, GTK_WIDGET(view()), nullptr, nullptr, nullptr, &needed,
                              nullptr);
   return needed > std::min(width, cell.width - start);
 }
@@ -357,18 +357,18 @@ gboolean FunctionList::onQueryTooltip(GtkWidget*, gint x, gint y, gboolean keybo
   GtkTreeModel* model = nullptr;
   GtkTreePath* path = nullptr;
   GtkTreeIter iter;
-  if (!gtk_tree_view_get_tooltip_context(list->view_, &x, &y, keyboard, &model, &path, &iter))
+  if (!gtk_tree_view_get_tooltip_context(list->view(), &x, &y, keyboard, &model, &path, &iter))
     return FALSE;
   GtkTreeViewColumn* column0 = list->column(0);
   GtkTreeViewColumn* under = column0;  // a keyboard tooltip is the cursor row's name
-  if (!keyboard && !gtk_tree_view_get_path_at_pos(list->view_, x, y, nullptr, &under, nullptr,
-                                                  nullptr))
+  if (!keyboard &&
+      !gtk_tree_view_get_path_at_pos(list->view(), x, y, nullptr, &under, nullptr, nullptr))
     under = nullptr;
   const FunctionRow* row = list->rowOf(model, &iter);
   bool shown = row && under == column0 && list->nameIsCut(model, &iter, path);
   if (shown) {
     gtk_tooltip_set_text(tooltip, row->name.c_str());
-    gtk_tree_view_set_tooltip_cell(list->view_, tooltip, path, column0, nullptr);
+    gtk_tree_view_set_tooltip_cell(list->view(), tooltip, path, column0, nullptr);
   }
   gtk_tree_path_free(path);
   return shown;
@@ -389,17 +389,17 @@ void FunctionList::onToggled(GtkCellRendererToggle*, gchar* pathText, gpointer s
   // Only a toggle under the pointer counts: the tick flips when the pointer
   // lies over the check box cell, both edges included.
   gint x = 0, y = 0, treeX = 0, treeY = 0;
-  gtk_widget_get_pointer(GTK_WIDGET(list->view_), &x, &y);
-  gtk_tree_view_convert_widget_to_tree_coords(list->view_, x, y, &treeX, &treeY);
+  gtk_widget_get_pointer(GTK_WIDGET(list->view()), &x, &y);
+  gtk_tree_view_convert_widget_to_tree_coords(list->view(), x, y, &treeX, &treeY);
   gint start = 0, width = 0;
   GtkTreeViewColumn* column0 = list->column(0);
   bool found = gtk_tree_view_column_cell_get_position(column0, list->toggle_, &start, &width);
   GdkRectangle cell;
-  gtk_tree_view_get_cell_area(list->view_, path, column0, &cell);
+  gtk_tree_view_get_cell_area(list->view(), path, column0, &cell);
   gtk_tree_path_free(path);
   if (!found || row < 0 || row >= list->count()) return;
   gint cellX = 0, cellY = 0;
-  gtk_tree_view_convert_bin_window_to_tree_coords(list->view_, cell.x, cell.y, &cellX, &cellY);
+  gtk_tree_view_convert_bin_window_to_tree_coords(list->view(), cell.x, cell.y, &cellX, &cellY);
   if (treeX < cellX + start || treeX > cellX + start + width) return;
 
   list->rows_[row].ticked = !list->rows_[row].ticked;

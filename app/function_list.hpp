@@ -11,6 +11,7 @@
 
 #include "app/function_row.hpp"
 #include "app/name_search.hpp"
+#include "util/unique.hpp"
 
 #include <gtk/gtk.h>
 
@@ -71,7 +72,7 @@ class FunctionList {
 
   // The scrolled window that carries the list's position and size.
   GtkWidget* widget() const { return scrolled_; }
-  GtkTreeView* view() const { return view_; }
+  GtkTreeView* view() const { return view_.get(); }
   GtkTreeViewColumn* column(int position) const;
   GtkCellRenderer* toggleRenderer() const { return toggle_; }
 
@@ -109,7 +110,7 @@ class FunctionList {
                                  GtkTooltip* tooltip, gpointer self);
 
   GtkWidget* scrolled_ = nullptr;
-  GtkTreeView* view_ = nullptr;  // one reference of the list's own
+  GObjectPtr<GtkTreeView> view_;  // one reference of the list's own
   // The rows' ticks and texts, in list order. The model beside them has
   // one row per entry and no values (RowSlots): it gives the view its rows,
   // while the cells are drawn from here, so that a row costs nothing beyond
