@@ -354,7 +354,7 @@ class Bench:
         for part, key in (("read rows from the list", "export_rows_ms"),
                           ("HeaderBuilder::build", "export_build_ms"),
                           ("HeaderBuilder::encode", "export_encode_ms"),
-                          ("writeHeaderFile", "export_write_ms")):
+                          ("HeaderFile::write", "export_write_ms")):
             value = median([v[key] for v in runs])
             self.add(f"  of which {part}", value, "ms", "", None, None, "", None)
         self.samples["export ms"] = [v["export_ms"] for v in runs]
@@ -549,7 +549,7 @@ def main():
         "- clear: FunctionList::clear of 50,000 shown rows, one of them selected and all "
         "ticked; then until the empty list is painted.",
         "- export: FunctionList::rows, HeaderBuilder::build, HeaderBuilder::encode and "
-        "writeHeaderFile into /tmp, as the Export command runs them after its save dialog.",
+        "HeaderFile::write into /tmp, as the Export command runs them after its save dialog.",
         "- search: the list's search entry opened on 50,000 shown rows and given a text that "
         "no name holds; then one more key typed, timed until the toolkit's search has tried "
         "every row.",
