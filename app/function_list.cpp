@@ -313,18 +313,17 @@ void FunctionList::showText(GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTr
 
 // --- Search and tooltips -------------------------------------------------------
 
-// The toolkit's search asks, row by row from the first, whether a row differs
-// from the typed text: FALSE stops it there. The model's iterators name their
-// rows, so each answer is a look into a table of the rows that hold the text,
-// made in one pass when a pass for a new text begins.
+// The toolkit's search asks, row by row, whether a row differs from the typed
+// text: FALSE stops it there. The model's iterators name their rows, so each
+// answer is a look into a table of the rows that hold the text, made in one
+// pass whenever the text is not the one the table was made for.
 gboolean FunctionList::nameDiffers(GtkTreeModel* model, gint, const gchar* typed,
                                    GtkTreeIter* iter, gpointer self) {
   auto* list = static_cast<FunctionList*>(self);
   const FunctionRow* found = list->rowOf(model, iter);
   if (!found) return TRUE;
   auto row = static_cast<std::size_t>(found - list->rows_.data());
-  if (row == 0 && list->search_ && list->search_->typed() != typed) list->search_.reset();
-  if (!list->search_) list->searchFor(typed);
+  if (!list->search_ || list->search_->typed() != typed) list->searchFor(typed);
   return !list->holds_[row];
 }
 
