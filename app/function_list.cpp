@@ -9,6 +9,11 @@
 
 namespace {
 
+// Rows laid out ahead that the list may take off the view's end one by one
+// when a batch falls short of what was prepared; beyond this it lays the
+// rows out afresh.
+constexpr int kTrimmedAtMost = 64;
+
 constexpr int kTextColumns = 3;
 
 bool validColumn(int column) { return column >= 0 && column < kTextColumns; }
@@ -197,6 +202,7 @@ void FunctionList::clear() {
 }
 
 void FunctionList::appendRow(const std::string& text) {
+  matchModel();
   // The row exists before the view hears of it.
   rows_.push_back(rowFromText(text));
   RowSlots::append(model_);
@@ -211,14 +217,26 @@ void FunctionList::appendRows(const std::vector<std::string>& texts) {
 }
 
 void FunctionList::appendRows(RowBatch batch) {
-  if (batch.rows_.empty()) return;
+  if (batch.rows_.empty()) {
+    matchModel();
+    return;
+  }
   if (rows_.empty()) {
     // Nothing to keep: the batch's rows become the list's. A batch filled
     // without knowing its size has grown by doubling; the unused end was
     // never written, so it takes address space but no memory, and keeping
     // it spares a copy of every row after the listing has ended.
     rows_ = std::move(batch.rows_);
-    attach(count());
+    search_.reset();
+    int prepared = RowSlots::count(model_);
+    // The view laid out ahead keeps its work when it was told the right
+    // count, or a few rows too many: a removal costs the view far more than
+    // a row of a fresh layout, so only a short tail is taken off.
+    if (prepared >= count() && prepared - count() <= kTrimmedAtMost) {
+      while (RowSlots::count(model_) > count()) RowSlots::removeLast(model_);
+    } else {
+      attach(count());
+    }
     return;
   }
   int selected = selectedIndex();
@@ -230,6 +248,22 @@ void FunctionList::appendRows(RowBatch batch) {
     gtk_tree_selection_select_path(gtk_tree_view_get_selection(view()), path);
     gtk_tree_path_free(path);
   }
+}
+
+void FunctionList::prepareRows(int count) {
+  if (!rows_.empty() || count <= 0) return;
+  attach(count);
+  // The layout the toolkit would make at its next resize, made now: with
+  // one node per row it is the part of the view's work that grows with the
+  // rows.
+  GtkWidget* top = gtk_widget_get_toplevel(scrolled_);
+  if (gtk_widget_is_toplevel(top) && GTK_IS_CONTAINER(top))
+    gtk_container_check_resize(GTK_CONTAINER(top));
+}
+
+// The view shows exactly the list's rows again after rows were prepared.
+void FunctionList::matchModel() {
+  if (RowSlots::count(model_) != count()) attach(count());
 }
 
 int FunctionList::count() const { return static_cast<int>(rows_.size()); }
@@ -376,6 +410,18 @@ gboolean FunctionList::onQueryTooltip(GtkWidget*, gint x, gint y, gboolean keybo
 // --- Batches ------------------------------------------------------------------
 
 void FunctionList::RowBatch::add(std::string_view text) { rows_.push_back(rowFromText(text)); }
+
+void FunctionList::RowBatch::add(std::string_view name, std::string_view parameters,
+                                 std::string_view returnType) {
+  FunctionRow& row = rows_.emplace_back();
+  row.name.assign(beforeNul(name));
+  row.parameters.assign(beforeNul(parameters));
+  row.returnType.assign(beforeNul(returnType));
+}
+
+void FunctionList::RowBatch::reserve(int count) {
+  if (count > 0) rows_.reserve(static_cast<std::size_t>(count));
+}
 
 void FunctionList::onToggled(GtkCellRendererToggle*, gchar* pathText, gpointer self) {
   auto* list = static_cast<FunctionList*>(self);

@@ -55,6 +55,13 @@ class FunctionList {
   // into an empty list the rows are not copied, and what is left is the
   // view's own layout of the rows.
   void appendRows(RowBatch batch);
+  // Lets the view lay out `count` rows ahead of a batch expected to hold
+  // about that many, while the list is empty (ignored otherwise), so that
+  // the view's share of the work is done while the batch is still being
+  // filled. Nothing of the list changes: it keeps no rows, and the next
+  // change (appendRows, appendRow, clear) shows only what the list holds.
+  // Nothing is drawn in between as long as the main loop does not run.
+  void prepareRows(int count);
 
   int count() const;
   // The selected row, -1 when none is.
@@ -92,6 +99,7 @@ class FunctionList {
   void searchFor(const char* typed);
   bool iterAt(int row, GtkTreeIter* iter) const;
   void attach(int count);
+  void matchModel();
   void addTextCell(GtkTreeViewColumn* column, int cell);
   void rowChanged(int row);
   void postEvent() const;
@@ -141,6 +149,11 @@ class FunctionList::RowBatch {
 
   // One row as FunctionList::appendRow would add it from `text`.
   void add(std::string_view text);
+  // The row that add would make of the three cells joined by line feeds,
+  // for cells that hold none, without joining and splitting them.
+  void add(std::string_view name, std::string_view parameters, std::string_view returnType);
+  // Room for `count` rows in all, so that filling does not move rows.
+  void reserve(int count);
   int count() const { return static_cast<int>(rows_.size()); }
 
  private:

@@ -123,6 +123,15 @@ void append(GtkTreeModel* model) {
   gtk_tree_path_free(path);
 }
 
+void removeLast(GtkTreeModel* model) {
+  Slots* self = asSlots(model);
+  if (self->count == 0) return;
+  int row = --self->count;
+  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+  gtk_tree_model_row_deleted(model, path);
+  gtk_tree_path_free(path);
+}
+
 int index(const GtkTreeIter* iter) { return GPOINTER_TO_INT(iter->user_data); }
 
 }  // namespace RowSlots

@@ -19,6 +19,9 @@ int count(GtkTreeModel* model);
 // Adds one row at the end and tells the model's views, as a store would.
 void append(GtkTreeModel* model);
 
+// Removes the last row, if there is one, and tells the model's views.
+void removeLast(GtkTreeModel* model);
+
 // The row an iterator of such a model stands for.
 int index(const GtkTreeIter* iter);
 

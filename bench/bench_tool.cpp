@@ -5,8 +5,9 @@
 //   tolvane_bench import LIB      path field to list painted, in the real main
 //                                 window; memory above the empty list
 //   tolvane_bench import-parts LIB  where that time goes: readelf into a pipe,
-//                                 readelf with the parser, the list filled,
-//                                 the list painted
+//                                 readelf with the parser into a batch, the
+//                                 view laid out ahead, the batch handed to
+//                                 the list, the list painted
 //   tolvane_bench reimport N LIB  N imports of LIB into one window, the
 //                                 resident set after each
 //   tolvane_bench clear N LIB     FunctionList::clear of N shown rows
@@ -239,19 +240,28 @@ int runImportParts(const std::string& lib) {
   FunctionList& list = openMainWindow();
   print("pipe_ms", timeReadelfIntoPipe(lib));
 
+  // The import's steps one after the other, on this thread: the listing
+  // into a batch (room made for the first table's announced size), the
+  // view laid out ahead for that size, the batch handed to the list, and
+  // the painting. In the import the first two overlap.
+  list.clear();
   auto start = Clock::now();
-  std::vector<std::string> rows;
-  auto outcome = ReadelfLister::listFunctions(lib, [&rows](std::string_view name) {
-    std::string& row = rows.emplace_back();
-    row.reserve(name.size() + 6);
-    row.append(name).append("\n\nLong");
-  });
+  FunctionList::RowBatch batch;
+  std::size_t announced = 0;
+  auto outcome = ReadelfLister::listFunctions(
+      lib, [&batch](std::string_view name) { batch.add(name, "", "Long"); },
+      [&](std::size_t entries) {
+        announced = entries;
+        batch.reserve(static_cast<int>(entries));
+      });
   if (!outcome) fail("readelf could not be started");
   print("parse_ms", msSince(start));
 
+  auto prepareStart = Clock::now();
+  list.prepareRows(static_cast<int>(announced));
+  print("prepare_ms", msSince(prepareStart));
   auto fillStart = Clock::now();
-  list.clear();
-  list.appendRows(rows);
+  list.appendRows(std::move(batch));
   print("fill_ms", msSince(fillStart));
   auto paintStart = Clock::now();
   MainWindow::applyEnableRule();

@@ -251,8 +251,10 @@ class Bench:
                  "readelf into a pipe", median(pipe), ratio,
                  None if target is None else f"<= {target:.2f}x", met)
         for part, key in (("readelf into a pipe, read and dropped", "pipe_ms"),
-                          ("ReadelfLister::listFunctions (readelf and parser)", "parse_ms"),
-                          ("FunctionList::clear and appendRows", "fill_ms"),
+                          ("ReadelfLister::listFunctions (readelf and parser) into a batch",
+                           "parse_ms"),
+                          ("FunctionList::prepareRows for the announced size", "prepare_ms"),
+                          ("FunctionList::appendRows of the batch", "fill_ms"),
                           ("until painted", "paint_ms")):
             self.add(f"  parts: {part}", median([v[key] for v in parts]), "ms", "", None, None,
                      "", None)
@@ -522,7 +524,9 @@ def main():
         "has returned. The yardstick, `tolvane_bench pipe LIB`, is `readelf -s -W -- LIB` "
         "started as the import starts it (LC_ALL=C, output on a pipe), its output read and "
         "dropped, from spawn to the end of the output. `import-parts` times the pieces one "
-        "after the other.",
+        "after the other on one thread; in the import, readelf is read on a thread of its own "
+        "while the GUI thread lays the view out for the size readelf announces for its first "
+        "table (from 20,000 entries up), so those two pieces overlap.",
         "- import from outside: `ui_bench.py import` starts the program (no accessibility "
         "bridge), clicks \"..\", types the path into the \"Open SO-File\" chooser as the "
         "e2e tests do, waits until its windows have been still for 300 ms, and then "

@@ -14,9 +14,14 @@ namespace {
 // without it is not waited for any longer than this.
 constexpr std::chrono::milliseconds kExitWait{5000};
 
+// readelf announces the first table's size in the listing's first line or
+// two; a start this long without it announces nothing.
+constexpr std::size_t kAnnouncementWithin = 4096;
+
 }  // namespace
 
-Outcome listFunctions(const std::string& path, const SymbolListing::NameSink& sink) {
+Outcome listFunctions(const std::string& path, const SymbolListing::NameSink& sink,
+                      const EntriesSink& entries) {
   // -W keeps long names whole; "--" keeps a path that begins with "-" from
   // being read as an option.
   auto child = ChildProcess::startWithOutputPipe({"readelf", "-s", "-W", "--", path},
@@ -24,8 +29,20 @@ Outcome listFunctions(const std::string& path, const SymbolListing::NameSink& si
   if (!child) return {};
   // The decoding follows the user's locale, not the child's.
   SymbolListing::Parser parser(sink);
-  ChildProcess::readToEnd(child->output.get(),
-                          [&parser](std::string_view bytes) { parser.feed(bytes); });
+  std::string start;  // the listing's first bytes, while they may announce a size
+  bool listening = static_cast<bool>(entries);
+  ChildProcess::readToEnd(child->output.get(), [&](std::string_view bytes) {
+    if (listening) {
+      start.append(bytes.substr(0, kAnnouncementWithin - start.size()));
+      if (auto announced = SymbolListing::announcedEntries(start)) {
+        entries(*announced);
+        listening = false;
+      } else if (start.size() >= kAnnouncementWithin) {
+        listening = false;
+      }
+    }
+    parser.feed(bytes);
+  });
   parser.finish();
   child->output.reset();
 

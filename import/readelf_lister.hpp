@@ -3,6 +3,8 @@
 
 #include "import/symbol_listing.hpp"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace ReadelfLister {
@@ -15,6 +17,10 @@ struct Outcome {
   explicit operator bool() const { return started; }
 };
 
+// Receives the number of entries readelf announces for the first symbol
+// table, before any name of it reaches the name sink.
+using EntriesSink = std::function<void(std::size_t entries)>;
+
 // Runs `readelf -s -W -- path` (found on PATH; LC_ALL=C so that it passes
 // the bytes of names through unchanged) and hands every function the file
 // defines to `sink`, in listing order, while readelf still writes. Returns
@@ -22,6 +28,9 @@ struct Outcome {
 // while without its output). A file readelf cannot list just gives no
 // names, whatever status readelf exits with; a readelf killed by a signal
 // gives an incomplete outcome, and the caller drops what `sink` received.
-Outcome listFunctions(const std::string& path, const SymbolListing::NameSink& sink);
+// `entries`, when given, hears the first table's announced size at most
+// once. Both are called on the calling thread.
+Outcome listFunctions(const std::string& path, const SymbolListing::NameSink& sink,
+                      const EntriesSink& entries = {});
 
 }  // namespace ReadelfLister

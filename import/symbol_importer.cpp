@@ -8,7 +8,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace SymbolImporter {
@@ -17,6 +26,79 @@ namespace {
 
 constexpr char kListingCutShort[] =
     "readelf was stopped before it finished the listing. No functions were imported.";
+
+// A size announced below this gives the view little to lay out; it lays the
+// rows out once they are all in.
+constexpr std::size_t kPreparedFrom = 20000;
+
+// No symbol table entry is smaller than this many bytes in the file, so a
+// table of the file holds at most its size over it: an announcement beyond
+// that is not believed.
+constexpr std::size_t kSmallestEntry = 16;
+
+// readelf's listing read on a thread of its own, into a batch of rows, while
+// the calling thread stays blocked in the import: it may lay the view out
+// for the announced size meanwhile, and takes the rows once the listing has
+// ended. Nothing of the toolkit is touched on the reading thread. When no
+// thread can be started the listing is read where it is asked for.
+class Listing {
+ public:
+  Listing(std::string path, std::size_t fileSize)
+      : path_(std::move(path)), largest_(fileSize / kSmallestEntry) {
+    try {
+      reader_ = std::thread([this] { read(); });
+    } catch (const std::system_error&) {
+      read();
+    }
+  }
+  ~Listing() {
+    if (reader_.joinable()) reader_.join();
+  }
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+
+  // The size readelf announced for its first table, once it has, or
+  // nullopt once the listing has ended without one; waits for either.
+  std::optional<std::size_t> announcedEntries() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return announced_ || ended_; });
+    return announced_;
+  }
+
+  // How the listing went and its rows, once it has ended.
+  std::pair<ReadelfLister::Outcome, FunctionList::RowBatch> result() {
+    if (reader_.joinable()) reader_.join();
+    return {outcome_, std::move(batch_)};
+  }
+
+ private:
+  void read() {
+    std::string_view returnType = "Long";
+    outcome_ = ReadelfLister::listFunctions(
+        path_, [this, returnType](std::string_view name) { batch_.add(name, "", returnType); },
+        [this](std::size_t entries) {
+          entries = std::min(entries, largest_);
+          batch_.reserve(static_cast<int>(std::min<std::size_t>(entries, INT_MAX)));
+          std::lock_guard lock(mutex_);
+          announced_ = entries;
+          changed_.notify_all();
+        });
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    changed_.notify_all();
+  }
+
+  const std::string path_;
+  const std::size_t largest_;
+  // Written by the reader only; read after it has been joined.
+  ReadelfLister::Outcome outcome_;
+  FunctionList::RowBatch batch_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<std::size_t> announced_;  // guarded by mutex_
+  bool ended_ = false;                    // guarded by mutex_
+  std::thread reader_;
+};
 
 }  // namespace
 
@@ -39,14 +121,12 @@ void importFromPathField() {
   // Rows are made ready while readelf writes, which hides their making
   // behind readelf's own time, and go into the list only once its output
   // has ended, so the list never shows part of a listing.
-  FunctionList::RowBatch batch;
-  std::string text;
-  ReadelfLister::Outcome outcome =
-      ReadelfLister::listFunctions(path, [&batch, &text](std::string_view name) {
-        text.assign(name).append("\n\nLong");
-        batch.add(text);
-      });
+  Listing listing(path, static_cast<std::size_t>(status.st_size));
+  if (auto entries = listing.announcedEntries(); entries && *entries >= kPreparedFrom)
+    list.prepareRows(static_cast<int>(std::min<std::size_t>(*entries, INT_MAX)));
+  auto [outcome, batch] = listing.result();
   if (!outcome.started) {
+    list.clear();
     busy.end();
     Boxes::message("Error", "readelf could not be started. Please install GNU binutils.");
     return;
@@ -54,6 +134,7 @@ void importFromPathField() {
   // A listing cut short by a signal would show some of the functions as if
   // they were all: the list stays empty instead.
   if (!outcome.complete) {
+    list.clear();
     busy.end();
     Boxes::message("Error", kListingCutShort);
     return;

@@ -2,6 +2,7 @@
 
 #include "util/text.hpp"
 
+#include <charconv>
 #include <cwctype>
 #include <utility>
 
@@ -16,14 +17,16 @@ bool isOrdinary(unsigned char byte) {
   return byte != ' ' && byte != '\t' && byte != '\r' && byte != '\n';
 }
 
-// The first characters of a text, lower-cased one by one with towlower: at
-// most kMax of them, and a count that tells whether the text is longer.
+// The first characters of a text, lower-cased one by one by `lower` (towlower
+// or a table of its answers): at most kMax of them, and a count that tells
+// whether the text is longer.
 struct LowerHead {
   static constexpr std::size_t kMax = 5;
   wint_t c[kMax] = {};
   std::size_t count = 0;  // characters read, at most kMax + 1
 
-  explicit LowerHead(std::string_view text) {
+  template <class Lower>
+  LowerHead(std::string_view text, const Lower& lower) {
     std::size_t i = 0;
     while (i < text.size() && count <= kMax) {
       // A byte that starts no well-formed character reads as U+FFFD.
@@ -31,7 +34,7 @@ struct LowerHead {
       wint_t ch = decoded.length ? static_cast<wint_t>(decoded.character)
                                  : static_cast<wint_t>(kReplacement);
       i += decoded.length ? decoded.length : 1;
-      if (count < kMax) c[count] = towlower(ch);
+      if (count < kMax) c[count] = lower(ch);
       ++count;
     }
   }
@@ -46,10 +49,9 @@ struct LowerHead {
   }
 };
 
-}  // namespace
-
-std::optional<std::string_view> decideRecord(std::string_view type, std::string_view ndx,
-                                             std::string_view name) {
+template <class Lower>
+std::optional<std::string_view> decide(std::string_view type, std::string_view ndx,
+                                       std::string_view name, const Lower& lower) {
   if (name.empty()) return std::nullopt;
   if (auto at = name.find('@'); at != std::string_view::npos) {
     // Only BASE@@VERSION, the default version of a definition, is listed,
@@ -59,14 +61,21 @@ std::optional<std::string_view> decideRecord(std::string_view type, std::string_
     if (version.empty() || version.find('@') != std::string_view::npos) return std::nullopt;
     name = name.substr(0, at);
   }
-  if (LowerHead(ndx).equals(L"und")) return std::nullopt;
-  if (!LowerHead(type).equals(L"func")) return std::nullopt;
-  LowerHead lowered(name);
+  if (LowerHead(ndx, lower).equals(L"und")) return std::nullopt;
+  if (!LowerHead(type, lower).equals(L"func")) return std::nullopt;
+  LowerHead lowered(name, lower);
   if (lowered.startsWith(L"sys_") || lowered.startsWith(L"_sys_") || lowered.startsWith(L"pb_"))
     return std::nullopt;
   for (std::wstring_view exact : {L"_init", L"main", L"itoa", L"_fini"})
     if (lowered.equals(exact)) return std::nullopt;
   return name;
+}
+
+}  // namespace
+
+std::optional<std::string_view> decideRecord(std::string_view type, std::string_view ndx,
+                                             std::string_view name) {
+  return decide(type, ndx, name, [](wint_t ch) { return towlower(ch); });
 }
 
 Parser::Parser(NameSink sink) : sink_(std::move(sink)) {
@@ -77,6 +86,7 @@ Parser::Parser(NameSink sink) : sink_(std::move(sink)) {
     std::size_t result = std::mbrtowc(&wide, &byte, 1, &state);
     plainAscii_[b] = result <= 1 && wide == static_cast<wchar_t>(b);
     runByte_[b] = plainAscii_[b] && isOrdinary(static_cast<unsigned char>(b));
+    lowerAscii_[b] = towlower(static_cast<wint_t>(b));
   }
   type_.reserve(16);
   ndx_.reserve(16);
@@ -241,13 +251,40 @@ void Parser::ordinary(std::string_view run) {
 }
 
 void Parser::endRecord() {
-  if (auto name = decideRecord(type_, ndx_, name_)) sink_(*name);
+  // Every record asks for a dozen lower-cased characters, nearly all of them
+  // ASCII: those come from the table, which holds towlower's own answers.
+  auto lower = [this](wint_t ch) { return ch < 128 ? lowerAscii_[ch] : towlower(ch); };
+  if (auto name = decide(type_, ndx_, name_, lower)) sink_(*name);
   field_ = 0;
   separator_ = false;
   inVisGroup_ = false;
   type_.clear();
   ndx_.clear();
   name_.clear();
+}
+
+std::optional<std::size_t> announcedEntries(std::string_view start) {
+  constexpr std::string_view kTitle = "Symbol table '";
+  constexpr std::string_view kContains = "' contains ";
+  while (!start.empty()) {
+    std::size_t end = start.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string_view line = start.substr(0, end);
+    start.remove_prefix(end + 1);
+    if (line.substr(0, kTitle.size()) != kTitle) continue;
+    // The table's name comes from the file and may hold anything; the
+    // count is what follows its last closing quote.
+    std::size_t contains = line.rfind(kContains);
+    if (contains == std::string_view::npos || contains < kTitle.size()) return std::nullopt;
+    std::string_view rest = line.substr(contains + kContains.size());
+    std::size_t entries = 0;
+    auto [after, error] = std::from_chars(rest.data(), rest.data() + rest.size(), entries);
+    std::string_view word(after, rest.data() + rest.size() - after);
+    if (error != std::errc() || after == rest.data() || (word != " entries:" && word != " entry:"))
+      return std::nullopt;
+    return entries;
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> functionNames(std::string_view listing) {

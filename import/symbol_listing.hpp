@@ -71,6 +71,8 @@ class Parser {
   // Plain bytes that are neither blanks nor line or record ends; indexed by
   // any byte, false from 128 up.
   bool runByte_[256] = {};
+  // towlower of 0..127 in that locale, for the record decision.
+  wint_t lowerAscii_[128] = {};
   std::mbstate_t state_{};
   std::size_t pendingBytes_ = 0;  // bytes of an incomplete character so far
 
@@ -85,6 +87,13 @@ class Parser {
   bool inVisGroup_ = false;  // inside "[...]" right after the Vis field
   std::string type_, ndx_, name_;
 };
+
+// The number of entries readelf announces for the first symbol table of a
+// listing, read from that table's title line ("Symbol table '.dynsym'
+// contains 125 entries:") once `start`, the listing's first bytes, holds the
+// whole line; nullopt while it does not. Names, records and later tables are
+// not looked at: it is a size to get ready for, not a count of functions.
+std::optional<std::size_t> announcedEntries(std::string_view start);
 
 // The whole listing at once: the accepted names in output order.
 std::vector<std::string> functionNames(std::string_view listing);

@@ -176,6 +176,67 @@ TEST_F(FunctionListTest, BatchRowsAppearOnlyWhenAppended) {
   EXPECT_EQ(list_->selectedIndex(), 1);
   list_->appendRows(FunctionList::RowBatch());
   EXPECT_EQ(list_->count(), 4);
+
+  // Cells given one by one make the row their joined text makes; a NUL
+  // ends a cell there too.
+  FunctionList::RowBatch cellsBatch;
+  cellsBatch.add("h", "x.l", "Quad");
+  cellsBatch.add(std::string_view("n\0m", 3), "", "Long");
+  list_->appendRows(std::move(cellsBatch));
+  EXPECT_EQ(cells(4), (Cells{"h", "x.l", "Quad"}));
+  EXPECT_EQ(cells(5), (Cells{"n", "", "Long"}));
+}
+
+// Rows prepared for the view never become rows of the list: whatever comes
+// next, the view ends with exactly the rows the list holds.
+TEST_F(FunctionListTest, PreparedRowsGiveWayToWhatTheListHolds) {
+  auto viewRows = [&] {
+    return gtk_tree_model_iter_n_children(gtk_tree_view_get_model(list_->view()), nullptr);
+  };
+  auto batchOf = [](int rows) {
+    FunctionList::RowBatch batch;
+    batch.reserve(rows);
+    for (int i = 0; i < rows; ++i) batch.add("r" + std::to_string(i), "", "Long");
+    return batch;
+  };
+  enum Next { kBatch, kOneRow, kClear };
+  struct Case {
+    int prepared;
+    Next next;
+    int batchRows;
+    int rows;
+  };
+  const Case cases[] = {
+      {100, kBatch, 100, 100}, {100, kBatch, 99, 99}, {100, kBatch, 30, 30},
+      {100, kBatch, 150, 150}, {100, kBatch, 0, 0},  {100, kOneRow, 0, 1},
+      {100, kClear, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.prepared << " prepared, " << c.next << ", "
+                                    << c.batchRows);
+    list_->clear();
+    list_->prepareRows(c.prepared);
+    EXPECT_EQ(list_->count(), 0);
+    EXPECT_EQ(list_->rowState(0), 0);
+    if (c.next == kBatch) list_->appendRows(batchOf(c.batchRows));
+    if (c.next == kOneRow) list_->appendRow("one\n\nLong");
+    if (c.next == kClear) list_->clear();
+    EXPECT_EQ(list_->count(), c.rows);
+    EXPECT_EQ(viewRows(), c.rows);
+    EventWait::processPending();
+    EXPECT_EQ(viewRows(), c.rows);
+    if (c.rows > 0) {
+      EXPECT_EQ(list_->cellText(c.rows - 1, 0),
+                c.next == kOneRow ? "one" : "r" + std::to_string(c.rows - 1));
+      EXPECT_EQ(list_->cellText(c.rows - 1, 2), "Long");
+    }
+  }
+
+  // A list that holds rows keeps its view as it is.
+  list_->appendRows({"a", "b"});
+  list_->prepareRows(100);
+  EXPECT_EQ(viewRows(), 2);
+  EXPECT_EQ(list_->count(), 2);
 }
 
 // The view draws the cells from what the list holds: what the renderers are

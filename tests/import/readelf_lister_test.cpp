@@ -12,7 +12,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -161,6 +164,55 @@ TEST_F(ReadelfListerTest, MissingOrUnrunnableReadelfIsReported) {
   EXPECT_TRUE(list("/bin/sh", &started).empty());
   EXPECT_FALSE(started);
   EXPECT_TRUE(childstate::children().empty());
+}
+
+// The first table's size is heard once, before any of its names; a listing
+// without a title line announces nothing.
+TEST_F(ReadelfListerTest, TheFirstTablesSizeIsAnnouncedBeforeItsNames) {
+  // The fixture has a dynamic and a full table; the first is the dynamic one.
+  std::string listing;
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> readelf(
+        popen("LC_ALL=C readelf -s -W " TOLVANE_IMPORT_FIXTURE, "r"), pclose);
+    ASSERT_TRUE(readelf);
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, readelf.get())) > 0;)
+      listing.append(buffer, n);
+  }
+  // The records of the first table: the lines between its column header and
+  // the blank line that ends it.
+  std::size_t first = listing.find("Num:");
+  ASSERT_NE(first, std::string::npos);
+  std::size_t header = listing.find('\n', first) + 1;
+  std::size_t records = 0;
+  for (std::size_t at = header; at < listing.size() && listing[at] != '\n';
+       at = listing.find('\n', at) + 1)
+    ++records;
+  ASSERT_GT(records, 10u);
+
+  std::vector<std::string> heard;  // "entries N" and the names, in order
+  auto outcome = ReadelfLister::listFunctions(
+      TOLVANE_IMPORT_FIXTURE, [&](std::string_view name) { heard.emplace_back(name); },
+      [&](std::size_t entries) { heard.push_back("entries " + std::to_string(entries)); });
+  ASSERT_TRUE(outcome.complete);
+  ASSERT_GT(heard.size(), 2u);
+  EXPECT_EQ(heard[0], "entries " + std::to_string(records));
+  EXPECT_EQ(std::count_if(heard.begin(), heard.end(),
+                          [](const std::string& h) { return h.rfind("entries ", 0) == 0; }),
+            1);
+
+  // A listing that never names a table's size.
+  std::ofstream(dir_ / "readelf") << "#!/bin/sh\n"
+                                     "printf 'Symbol table of many entries:\\n   Num: Value\\n'\n"
+                                     "printf '1: 0 0 FUNC GLOBAL DEFAULT 11 only\\n'\n";
+  fs::permissions(dir_ / "readelf", fs::perms::owner_all);
+  environment_.set("PATH", dir_.string() + ":" + std::getenv("PATH"));
+  heard.clear();
+  outcome = ReadelfLister::listFunctions(
+      "/bin/sh", [&](std::string_view name) { heard.emplace_back(name); },
+      [&](std::size_t entries) { heard.push_back("entries " + std::to_string(entries)); });
+  EXPECT_TRUE(outcome.complete);
+  EXPECT_EQ(heard, Names{"only"});
 }
 
 TEST(ChildProcess, ChildrenAreReapedWithoutAMainLoop) {

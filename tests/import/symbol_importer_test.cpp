@@ -1,6 +1,7 @@
 // The import in the real main window: a library built by the test build,
 // listed by the real readelf into the real list; the file test; fake
 // readelf programs on PATH; and what 100 imports leave behind.
+#include "app/event_wait.hpp"
 #include "import/child_state.hpp"
 #include "import/import_window_test.hpp"
 
@@ -186,6 +187,60 @@ TEST_F(SymbolImporterTest, FakeReadelfOutputs) {
     EXPECT_EQ(import(TOLVANE_IMPORT_FIXTURE), c.boxes);
     EXPECT_EQ(rows(), rowsOf(c.names));
   }
+}
+
+// A large listing lets the view get its rows ready while readelf still
+// writes, from the size the first table announces. Whatever that size, the
+// list and its view end up with exactly the rows listed, or none when the
+// listing fails.
+TEST_F(SymbolImporterTest, AnnouncedSizesNeverShowInTheRows) {
+  // A file large enough for the sizes announced below, but not for a
+  // trillion entries: no table of it could hold that many.
+  fs::path library = dir_ / "large.so";
+  std::ofstream(library).close();
+  fs::resize_file(library, 4 << 20);
+  struct Case {
+    const char* tables;  // ANNOUNCED:FUNCTIONS per table, for the fake readelf
+    bool killed;
+    int rows;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"30000:29999", false, 29999, kNoBox},  // the usual: a null entry
+      {"30000:20000", false, 20000, kNoBox},  // many entries are no functions
+      {"25000:25000 25000:25000", false, 50000, kNoBox},  // a second table
+      {"1000000000000:3", false, 3, kNoBox},  // more than the file holds
+      {"30000:0", false, 0, kNoBox},
+      {"30000:30000", true, 0, {std::string(
+           "readelf was stopped before it finished the listing. No functions were imported.")}},
+  };
+  FunctionList& list = MainWindow::functionList();
+  auto viewRows = [&] {
+    return gtk_tree_model_iter_n_children(gtk_tree_view_get_model(list.view()), nullptr);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tables);
+    setenv("PATH", path_.c_str(), 1);
+    ASSERT_EQ(import(TOLVANE_IMPORT_FIXTURE), kNoBox);
+    useFakeReadelf("announced");
+    setenv("TOLVANE_FAKE_TABLES", c.tables, 1);
+    if (c.killed)
+      setenv("TOLVANE_FAKE_KILLED", "1", 1);
+    else
+      unsetenv("TOLVANE_FAKE_KILLED");
+
+    EXPECT_EQ(import(library.string()), c.boxes);
+    std::vector<std::string> names;
+    for (int i = 0; i < c.rows; ++i) names.push_back("f" + std::to_string(i));
+    EXPECT_EQ(rows(), rowsOf(names));
+    EXPECT_EQ(viewRows(), c.rows);
+    // Drawn and laid out, the view still has the list's rows, no more.
+    EventWait::processPending();
+    EXPECT_EQ(viewRows(), c.rows);
+    EXPECT_EQ(list.selectedIndex(), -1);
+  }
+  unsetenv("TOLVANE_FAKE_TABLES");
+  unsetenv("TOLVANE_FAKE_KILLED");
 }
 
 TEST_F(SymbolImporterTest, HundredImportsLeaveNoChildAndNoDescriptor) {

@@ -207,6 +207,43 @@ TEST_F(SymbolListingTest, RecordDecision) {
   }
 }
 
+// The size of the first table, from its title line once that line is whole.
+TEST_F(SymbolListingTest, AnnouncedEntriesComeFromTheFirstTablesTitle) {
+  struct Case {
+    const char* start;
+    std::optional<std::size_t> entries;
+  };
+  const Case cases[] = {
+      {"\nSymbol table '.dynsym' contains 125 entries:\n   Num:", 125},
+      {"\nSymbol table '.dynsym' contains 1 entry:\n", 1},
+      {"Symbol table '.symtab' contains 0 entries:\n", 0},
+      {"\nSymbol table '.dynsym' contains 1000001 entries:\n"
+       "Symbol table '.symtab' contains 7 entries:\n",
+       1000001},
+      // Lines before the first title, as when a file has no dynamic table.
+      {"\nDynamic symbol information is not available for displaying symbols.\n\n"
+       "Symbol table '.symtab' contains 42 entries:\n",
+       42},
+      // The table's name is the file's and may hold the words and quotes.
+      {"Symbol table 'odd' contains 9 entries:' contains 3 entries:\n", 3},
+      // Not yet, or never, a size.
+      {"", std::nullopt},
+      {"\nSymbol table '.dynsym' contains 125 entries:", std::nullopt},
+      {"\nSymbol table '.dynsym' contains 12", std::nullopt},
+      {"readelf: Error: Not an ELF file\n", std::nullopt},
+      {"Symbol table '.dynsym' contains many entries:\n", std::nullopt},
+      {"Symbol table '.dynsym' contains -5 entries:\n", std::nullopt},
+      {"Symbol table '.dynsym' contains 12x entries:\n", std::nullopt},
+      {"Symbol table '.dynsym' contains 12 entries\n", std::nullopt},
+      {"Symbol table '.dynsym' contains 99999999999999999999999 entries:\n", std::nullopt},
+      {"  Symbol table '.dynsym' contains 12 entries:\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.start)));
+    EXPECT_EQ(SymbolListing::announcedEntries(c.start), c.entries);
+  }
+}
+
 TEST_F(SymbolListingTest, BytesDecodeInTheLocale) {
   struct Case {
     const char* what;
