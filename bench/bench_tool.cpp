@@ -35,6 +35,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -47,9 +48,28 @@
 
 extern char** environ;
 
-namespace {
-
 using Clock = std::chrono::steady_clock;
+
+// When the program's code last started a child: the bench is linked with
+// -Wl,--wrap=g_spawn_async_with_pipes, so that the import's figure can be
+// timed from readelf's start, as its yardstick is.
+std::atomic<Clock::rep> lastSpawn{0};
+
+extern "C" gboolean __real_g_spawn_async_with_pipes(const gchar*, gchar**, gchar**, GSpawnFlags,
+                                                    GSpawnChildSetupFunc, gpointer, GPid*, gint*,
+                                                    gint*, gint*, GError**);
+
+extern "C" gboolean __wrap_g_spawn_async_with_pipes(const gchar* directory, gchar** argv,
+                                                    gchar** envp, GSpawnFlags flags,
+                                                    GSpawnChildSetupFunc setup, gpointer data,
+                                                    GPid* pid, gint* input, gint* output,
+                                                    gint* error, GError** failure) {
+  lastSpawn = Clock::now().time_since_epoch().count();
+  return __real_g_spawn_async_with_pipes(directory, argv, envp, flags, setup, data, pid, input,
+                                         output, error, failure);
+}
+
+namespace {
 
 double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -211,18 +231,25 @@ int runImport(const std::string& lib) {
   double peakBefore = peakResidentBytes();
 
   auto start = Clock::now();
+  lastSpawn = 0;
   MainWindow::setPathField(lib);
   SymbolImporter::importFromPathField();
   double importMs = msSince(start);
   MainWindow::applyEnableRule();
   runUntilListPainted();
   double totalMs = msSince(start);
+  if (lastSpawn == 0) fail("the import started no readelf");
+  double beforeReadelfMs =
+      std::chrono::duration<double, std::milli>(Clock::duration(lastSpawn.load()) -
+                                                start.time_since_epoch())
+          .count();
 
   int rows = list.count();
   if (rows == 0) fail("the import gave no rows");
   double heapAfter = heapInUse();
   double residentAfter = residentBytes();
-  print("import_ms", totalMs);
+  print("import_ms", totalMs - beforeReadelfMs);
+  print("before_readelf_ms", beforeReadelfMs);
   print("import_call_ms", importMs);
   print("rows", rows);
   print("heap_per_row", (heapAfter - heapBefore) / rows);

@@ -1,5 +1,7 @@
 #include "import/child_process.hpp"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <condition_variable>
 #include <memory>
@@ -15,6 +17,9 @@ struct ExitWatch {
 };
 
 namespace {
+
+// The child's output pipe, and the reads from it.
+constexpr int kPipeSize = 1 << 20;
 
 gpointer runReaper(gpointer context) {
   GMainLoop* loop = g_main_loop_new(static_cast<GMainContext*>(context), FALSE);
@@ -90,6 +95,10 @@ std::optional<Started> startWithOutputPipe(
     g_error_free(error);
     return std::nullopt;
   }
+  // A pipe of the largest size a user may ask for (1 MiB unless the system
+  // says less) lets the child write on while its reader is busy for a
+  // moment; where the system refuses, the pipe keeps its size.
+  (void)fcntl(output, F_SETPIPE_SZ, kPipeSize);
   auto exit = std::make_shared<ExitWatch>();
   reapInBackground(pid, exit);
   return Started{pid, UniqueFd(output), exit};
@@ -103,9 +112,9 @@ std::optional<int> waitForExit(const Started& child, std::chrono::milliseconds t
 }
 
 void readToEnd(int fd, const std::function<void(std::string_view)>& sink) {
-  // Larger than a pipe's capacity: one read takes whatever has piled up
-  // while the last chunk was handled.
-  constexpr std::size_t kBufferSize = 256 * 1024;
+  // As large as the pipe: one read takes whatever has piled up while the
+  // last chunk was handled.
+  constexpr std::size_t kBufferSize = kPipeSize;
   auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   for (;;) {
     ssize_t got = ::read(fd, buffer.get(), kBufferSize);
