@@ -2,6 +2,7 @@
 
 #include "app/control_font.hpp"
 #include "app/event_wait.hpp"
+#include "app/list_view.hpp"
 #include "app/row_slots.hpp"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ void FunctionList::buildView() {
   GtkTreeModel* model = RowSlots::create(0);
   // The list's own reference: the destructor still calls into the view when
   // its window has gone first.
-  view_.reset(GTK_TREE_VIEW(g_object_ref_sink(gtk_tree_view_new_with_model(model))));
+  view_.reset(GTK_TREE_VIEW(g_object_ref_sink(ListView::create(model))));
   model_ = model;
   g_object_unref(model);  // the view holds the model
   gtk_tree_view_set_headers_visible(view(), TRUE);

@@ -6,6 +6,7 @@ struct TolvaneRowSlots {
   GObject parent;
   int count;
   int stamp;  // put in every iterator of the model, as the toolkit's models do
+  int countsWithoutWalk;  // CountWithoutWalk scopes alive on the model
 };
 
 struct TolvaneRowSlotsClass {
@@ -25,6 +26,7 @@ void tolvane_row_slots_class_init(TolvaneRowSlotsClass*) {}
 
 void tolvane_row_slots_init(TolvaneRowSlots* self) {
   self->count = 0;
+  self->countsWithoutWalk = 0;
   self->stamp = g_random_int();
 }
 
@@ -68,8 +70,8 @@ gboolean iterNext(GtkTreeModel* model, GtkTreeIter* iter) {
 }
 
 gboolean iterChildren(GtkTreeModel* model, GtkTreeIter* iter, GtkTreeIter* parent) {
-  if (parent) return setIter(asSlots(model), iter, -1);
-  return setIter(asSlots(model), iter, 0);
+  Slots* self = asSlots(model);
+  return setIter(self, iter, parent || self->countsWithoutWalk > 0 ? -1 : 0);
 }
 
 gboolean iterHasChild(GtkTreeModel*, GtkTreeIter*) { return FALSE; }
@@ -133,5 +135,18 @@ void removeLast(GtkTreeModel* model) {
 }
 
 int index(const GtkTreeIter* iter) { return GPOINTER_TO_INT(iter->user_data); }
+
+CountWithoutWalk::CountWithoutWalk(GtkTreeModel* model)
+    : model_(G_TYPE_CHECK_INSTANCE_TYPE(model, tolvane_row_slots_get_type())
+                 ? GTK_TREE_MODEL(g_object_ref(model))
+                 : nullptr) {
+  if (model_) ++asSlots(model_)->countsWithoutWalk;
+}
+
+CountWithoutWalk::~CountWithoutWalk() {
+  if (!model_) return;
+  --asSlots(model_)->countsWithoutWalk;
+  g_object_unref(model_);
+}
 
 }  // namespace RowSlots

@@ -25,4 +25,22 @@ void removeLast(GtkTreeModel* model);
 // The row an iterator of such a model stands for.
 int index(const GtkTreeIter* iter);
 
+// While one lives, a model made by create answers a request for the first
+// row at the top (iter_children without a parent) with none; every other
+// answer stays as it is. Made for the toolkit's accessible table, which
+// counts rows by adding up each level's number of rows, given in one step,
+// and then walks every row only to find rows with rows below them: a flat
+// list has none, so the count comes out the same without the walk. Any
+// other model is left alone.
+class CountWithoutWalk {
+ public:
+  explicit CountWithoutWalk(GtkTreeModel* model);
+  ~CountWithoutWalk();
+  CountWithoutWalk(const CountWithoutWalk&) = delete;
+  CountWithoutWalk& operator=(const CountWithoutWalk&) = delete;
+
+ private:
+  GtkTreeModel* model_;  // a reference of its own; nullptr for another model
+};
+
 }  // namespace RowSlots
