@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,63 @@ TEST(RowSlotsTest, AppendAddsARowAtTheEndAndAnnouncesIt) {
   EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{2, 2}, {3, 3}}));
   EXPECT_EQ(RowSlots::count(model.get()), 4);
   EXPECT_EQ(walk(model.get()), (std::vector<int>{0, 1, 2, 3}));
+}
+
+// What a model answers about its top level: the number of rows, whether
+// iter_children finds a first row, and the rows walked from get_iter_first.
+std::string topLevel(GtkTreeModel* model) {
+  GtkTreeIter first;
+  std::string text = std::to_string(gtk_tree_model_iter_n_children(model, nullptr)) + " rows, " +
+                     (gtk_tree_model_iter_children(model, &first, nullptr) ? "a" : "no") +
+                     " first child, walked";
+  for (int row : walk(model)) text += " " + std::to_string(row);
+  GtkTreeIter nth;
+  if (gtk_tree_model_iter_nth_child(model, &nth, nullptr, 1))
+    text += ", row 1 is " + std::to_string(RowSlots::index(&nth));
+  return text;
+}
+
+TEST(RowSlotsTest, CountWithoutWalkHidesOnlyTheFirstChildOfTheTopWhileItLives) {
+  ModelPtr model(RowSlots::create(3));
+  GtkTreeModel* m = model.get();
+  const std::string normal = "3 rows, a first child, walked 0 1 2, row 1 is 1";
+  const std::string counting = "3 rows, no first child, walked 0 1 2, row 1 is 1";
+  EXPECT_EQ(topLevel(m), normal);
+  {
+    RowSlots::CountWithoutWalk outer(m);
+    EXPECT_EQ(topLevel(m), counting);
+    {
+      RowSlots::CountWithoutWalk inner(m);
+      EXPECT_EQ(topLevel(m), counting);
+    }
+    EXPECT_EQ(topLevel(m), counting) << "the outer scope still lives";
+  }
+  EXPECT_EQ(topLevel(m), normal);
+
+  // Another model, or none, is left as it is.
+  GtkListStore* store = gtk_list_store_new(1, G_TYPE_BOOLEAN);
+  GtkTreeIter iter;
+  gtk_list_store_append(store, &iter);
+  {
+    RowSlots::CountWithoutWalk other(GTK_TREE_MODEL(store));
+    RowSlots::CountWithoutWalk none(nullptr);
+    GtkTreeIter first;
+    EXPECT_TRUE(gtk_tree_model_iter_children(GTK_TREE_MODEL(store), &first, nullptr));
+    EXPECT_EQ(topLevel(m), normal);
+  }
+  g_object_unref(store);
+}
+
+TEST(RowSlotsTest, CountWithoutWalkKeepsItsModelAlive) {
+  GtkTreeModel* model = RowSlots::create(1);
+  GObject* watched = G_OBJECT(model);
+  g_object_add_weak_pointer(watched, reinterpret_cast<gpointer*>(&watched));
+  {
+    RowSlots::CountWithoutWalk counting(model);
+    g_object_unref(model);  // the last reference but the scope's
+    EXPECT_NE(watched, nullptr);
+  }
+  EXPECT_EQ(watched, nullptr);
 }
 
 }  // namespace
