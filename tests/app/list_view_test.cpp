@@ -103,7 +103,7 @@ class ListViewTest : public testing::Test {
       G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // what AT-SPI's getIndexAt asks
       int index = atk_table_get_index_at(asTable, row, column);
       G_GNUC_END_IGNORE_DEPRECATIONS
-      AtkPtr byIndex(atk_object_ref_accessible_child(table, index));
+      AtkPtr byIndex(index >= 0 ? atk_object_ref_accessible_child(table, index) : nullptr);
       text += "\n(" + std::to_string(row) + ", " + std::to_string(column) + ") index " +
               std::to_string(index) + ": " + describe(at.get()) + " | " + describe(byIndex.get());
     }
