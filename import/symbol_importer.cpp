@@ -57,8 +57,9 @@ class Listing {
   Listing(const Listing&) = delete;
   Listing& operator=(const Listing&) = delete;
 
-  // The size readelf announced for its first table, once it has, or
-  // nullopt once the listing has ended without one; waits for either.
+  // The size readelf announced for its first table (at most what the file
+  // can hold, and at most INT_MAX), once it has, or nullopt once the listing
+  // has ended without one; waits for either.
   std::optional<std::size_t> announcedEntries() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return announced_ || ended_; });
@@ -77,8 +78,8 @@ class Listing {
     outcome_ = ReadelfLister::listFunctions(
         path_, [this, returnType](std::string_view name) { batch_.add(name, "", returnType); },
         [this](std::size_t entries) {
-          entries = std::min(entries, largest_);
-          batch_.reserve(static_cast<int>(std::min<std::size_t>(entries, INT_MAX)));
+          entries = std::min({entries, largest_, static_cast<std::size_t>(INT_MAX)});
+          batch_.reserve(static_cast<int>(entries));
           std::lock_guard lock(mutex_);
           announced_ = entries;
           changed_.notify_all();
@@ -123,7 +124,7 @@ void importFromPathField() {
   // has ended, so the list never shows part of a listing.
   Listing listing(path, static_cast<std::size_t>(status.st_size));
   if (auto entries = listing.announcedEntries(); entries && *entries >= kPreparedFrom)
-    list.prepareRows(static_cast<int>(std::min<std::size_t>(*entries, INT_MAX)));
+    list.prepareRows(static_cast<int>(*entries));
   auto [outcome, batch] = listing.result();
   if (!outcome.started) {
     list.clear();
