@@ -24,8 +24,12 @@ namespace SymbolImporter {
 
 namespace {
 
+constexpr char kNoReadelf[] = "readelf could not be started. Please install GNU binutils.";
 constexpr char kListingCutShort[] =
     "readelf was stopped before it finished the listing. No functions were imported.";
+
+// Every imported row starts with no parameters and this return type.
+constexpr std::string_view kNewRowReturnType = "Long";
 
 // A size announced below this gives the view little to lay out; it lays the
 // rows out once they are all in.
@@ -74,9 +78,8 @@ class Listing {
 
  private:
   void read() {
-    std::string_view returnType = "Long";
     outcome_ = ReadelfLister::listFunctions(
-        path_, [this, returnType](std::string_view name) { batch_.add(name, "", returnType); },
+        path_, [this](std::string_view name) { batch_.add(name, "", kNewRowReturnType); },
         [this](std::size_t entries) {
           entries = std::min({entries, largest_, static_cast<std::size_t>(INT_MAX)});
           batch_.reserve(static_cast<int>(entries));
@@ -126,18 +129,15 @@ void importFromPathField() {
   if (auto entries = listing.announcedEntries(); entries && *entries >= kPreparedFrom)
     list.prepareRows(static_cast<int>(*entries));
   auto [outcome, batch] = listing.result();
-  if (!outcome.started) {
-    list.clear();
-    busy.end();
-    Boxes::message("Error", "readelf could not be started. Please install GNU binutils.");
-    return;
-  }
   // A listing cut short by a signal would show some of the functions as if
-  // they were all: the list stays empty instead.
-  if (!outcome.complete) {
+  // they were all: the list stays empty instead, as it does without readelf,
+  // and drops any rows laid out ahead.
+  const char* failure = !outcome.started ? kNoReadelf : !outcome.complete ? kListingCutShort
+                                                                         : nullptr;
+  if (failure) {
     list.clear();
     busy.end();
-    Boxes::message("Error", kListingCutShort);
+    Boxes::message("Error", failure);
     return;
   }
   list.appendRows(std::move(batch));
