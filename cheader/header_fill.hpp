@@ -1,0 +1,46 @@
+// Filling rows from a C header: the header parsed as C, each declared
+// function's prototype turned into PureBasic parameters and a return type,
+// and what that gives the rows of a list. No toolkit here.
+#pragma once
+
+#include "app/function_row.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace HeaderFill {
+
+// A row the header fills: its new Parameter(s) text and, unless the
+// function returns void, its new Return-Type text.
+struct RowChange {
+  int row = 0;
+  std::string parameters;
+  std::optional<std::string> returnType;
+
+  bool operator==(const RowChange&) const = default;
+};
+
+// The outcome of reading `header` for a list's rows: the changes to make
+// and the text of the box that tells it ("Info" when `filled` is true,
+// "Error" otherwise, in which case `changes` is empty).
+struct Filling {
+  bool filled = false;
+  std::string message;
+  std::vector<RowChange> changes;
+};
+
+// Reads `header` (file-system bytes) as C, with the include flags of the
+// pkg-config package that links `libraryPath`, and works out the changes for
+// `rows`: only rows still as imported (empty Parameter(s), Return-Type
+// "Long") whose name the header declares as a function that a prototype can
+// express. The parsed unit is gone when this returns.
+Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
+             const std::string& header);
+
+// The folder the header chooser opens in for `libraryPath`: the include
+// folder of the pkg-config package that links it, or "/usr/include/"; it
+// ends in "/".
+std::string startingFolder(const std::string& libraryPath);
+
+}  // namespace HeaderFill
