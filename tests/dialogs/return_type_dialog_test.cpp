@@ -279,6 +279,84 @@ TEST_F(ReturnTypeDialogTest, AnswersByHowItEnds) {
   }
 }
 
+// Real keys, typed into the dialog as the window manager shows it: Return
+// chooses as Ok does and Escape ends as Cancel does, from the drop-down that
+// has the focus; in the open pop-up Return picks the item and the dialog
+// stays; a focused Cancel takes Return itself.
+TEST_F(ReturnTypeDialogTest, ReturnChoosesAndEscapeCancels) {
+  auto popupShown = [](const DialogParts& parts) {
+    gboolean shown = FALSE;
+    g_object_get(parts.combo, "popup-shown", &shown, nullptr);
+    return bool(shown);
+  };
+  // A key and what has to hold before it is typed.
+  struct Press {
+    guint keyval;
+    std::function<bool(const DialogParts&)> ready;
+  };
+  auto active = [](const char* text) {
+    return [text](const DialogParts& parts) { return activeText(parts.combo) == text; };
+  };
+  struct Case {
+    const char* name;
+    std::vector<Press> presses;
+    const char* expected;
+  } const cases[] = {
+      {"Return untouched", {{GDK_Return, nullptr}}, "Long"},
+      {"Down, then Return", {{GDK_Down, nullptr}, {GDK_Return, active("Float")}}, "Float"},
+      {"Down, then Escape", {{GDK_Down, nullptr}, {GDK_Escape, active("Float")}}, ""},
+      {"Return in the open pop-up picks, the next one chooses",
+       {{GDK_space, nullptr},
+        {GDK_Down, popupShown},
+        {GDK_Return, nullptr},
+        {GDK_Return,
+         [=](const DialogParts& parts) {
+           return !popupShown(parts) && activeText(parts.combo) == "Float";
+         }}},
+       "Float"},
+      {"Escape in the open pop-up closes it, the next one cancels",
+       {{GDK_space, nullptr},
+        {GDK_Escape, popupShown},
+        {GDK_Escape, [=](const DialogParts& parts) { return !popupShown(parts); }}},
+       ""},
+      {"Tab to Cancel, then Return",
+       {{GDK_Down, nullptr},
+        {GDK_Tab, active("Float")},
+        {GDK_Tab, nullptr},
+        {GDK_Return,
+         [](const DialogParts& parts) {
+           return gtk_window_get_focus(GTK_WINDOW(parts.window)) == parts.cancel;
+         }}},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Seen seen;
+    gui::whenShown("Change type", [&](GtkWidget* dialog) {
+      g_signal_connect(dialog, "destroy", G_CALLBACK(setFlag), &seen.destroyed);
+      DialogParts parts = partsOf(dialog);
+      std::vector<Step> steps;
+      // Typed keys reach the window that has the keyboard focus.
+      std::function<bool()> ready = [=] {
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+        return dialogReady(parts) && gtk_window_is_active(GTK_WINDOW(dialog)) && focus &&
+               gtk_widget_is_ancestor(focus, GTK_WIDGET(parts.combo));
+      };
+      for (const Press& press : c.presses) {
+        auto before = press.ready;
+        std::function<bool()> shown = ready;
+        steps.push_back({"ready for key " + std::to_string(press.keyval),
+                         [=] { return shown() && (!before || before(parts)); },
+                         [keyval = press.keyval] { gui::typeKey(keyval); }});
+        ready = [=] { return dialogReady(parts); };
+      }
+      runSteps(dialog, std::move(steps));
+    });
+    EXPECT_EQ(ReturnTypeDialog::run(MainWindow::window()), c.expected);
+    EXPECT_TRUE(seen.destroyed);
+  }
+}
+
 TEST_F(ReturnTypeDialogTest, EndingHandsTheFocusToTheMainWindow) {
   // Another window has the focus when the dialog is closed through the
   // window manager, which leaves the focus alone by itself.
