@@ -403,14 +403,15 @@ TEST_F(FunctionListTest, SpaceTicksTheCursorRowWhereverThePointerIs) {
     EXPECT_TRUE(listEventPending()) << "row " << row;
   };
 
-  // A point on the screen well away from the window.
+  // A point on the screen well away from the window: in the middle of the
+  // wider of the strips it leaves free on its left and right.
   GdkWindow* root = gdk_get_default_root_window();
   GdkRectangle frame;
   gdk_window_get_frame_extents(gtk_widget_get_window(window_), &frame);
-  int screenWidth = gdk_screen_width(), screenHeight = gdk_screen_height();
-  int outsideX = frame.x > screenWidth - frame.x - frame.width ? frame.x / 2
-                                                               : (frame.x + frame.width + screenWidth) / 2;
-  int outsideY = screenHeight / 2;
+  int frameEnd = frame.x + frame.width;
+  int screenWidth = gdk_screen_width();
+  int outsideX = frame.x > screenWidth - frameEnd ? frame.x / 2 : (frameEnd + screenWidth) / 2;
+  int outsideY = gdk_screen_height() / 2;
 
   // The cursor on row 1 by a click on its Parameter(s) cell: the keyboard
   // focus is in column 1, where the toolkit's own Space activates no cell.

@@ -289,6 +289,20 @@ TEST_F(ReturnTypeDialogTest, ReturnChoosesAndEscapeCancels) {
     g_object_get(parts.combo, "popup-shown", &shown, nullptr);
     return bool(shown);
   };
+  // The pop-up has taken the keyboard, with its item `item` highlighted:
+  // keys typed now are the pop-up's.
+  auto popupAt = [](int item) {
+    return [item](const DialogParts& parts) {
+      GtkWidget* grab = gtk_grab_get_current();
+      if (!grab || !GTK_IS_MENU(grab) ||
+          gtk_menu_get_attach_widget(GTK_MENU(grab)) != GTK_WIDGET(parts.combo))
+        return false;
+      GList* items = gtk_container_get_children(GTK_CONTAINER(grab));
+      int highlighted = g_list_index(items, GTK_MENU_SHELL(grab)->active_menu_item);
+      g_list_free(items);
+      return highlighted == item;
+    };
+  };
   // A key and what has to hold before it is typed.
   struct Press {
     guint keyval;
@@ -305,18 +319,15 @@ TEST_F(ReturnTypeDialogTest, ReturnChoosesAndEscapeCancels) {
       {"Return untouched", {{GDK_Return, nullptr}}, "Long"},
       {"Down, then Return", {{GDK_Down, nullptr}, {GDK_Return, active("Float")}}, "Float"},
       {"Down, then Escape", {{GDK_Down, nullptr}, {GDK_Escape, active("Float")}}, ""},
-      {"Return in the open pop-up picks, the next one chooses",
-       {{GDK_space, nullptr},
-        {GDK_Down, popupShown},
-        {GDK_Return, nullptr},
-        {GDK_Return,
-         [=](const DialogParts& parts) {
-           return !popupShown(parts) && activeText(parts.combo) == "Float";
-         }}},
+      {"Return in the open pop-up picks there, the next one chooses",
+       {{GDK_Down, nullptr},
+        {GDK_space, active("Float")},
+        {GDK_Return, popupAt(1)},  // it opens on the active item
+        {GDK_Return, [=](const DialogParts& parts) { return !popupShown(parts); }}},
        "Float"},
       {"Escape in the open pop-up closes it, the next one cancels",
        {{GDK_space, nullptr},
-        {GDK_Escape, popupShown},
+        {GDK_Escape, popupAt(0)},  // it opens on Long
         {GDK_Escape, [=](const DialogParts& parts) { return !popupShown(parts); }}},
        ""},
       {"Tab to Cancel, then Return",
@@ -329,9 +340,13 @@ TEST_F(ReturnTypeDialogTest, ReturnChoosesAndEscapeCancels) {
          }}},
        ""},
   };
+  // The pointer well away from where the pop-up opens: an item that opens
+  // under it is highlighted as the pointer enters it, whatever the keys did.
+  ASSERT_TRUE(gui::movePointer(gdk_get_default_root_window(), 0, 0));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Seen seen;
+    size_t typed = 0;  // an early end leaves keys untyped
     gui::whenShown("Change type", [&](GtkWidget* dialog) {
       g_signal_connect(dialog, "destroy", G_CALLBACK(setFlag), &seen.destroyed);
       DialogParts parts = partsOf(dialog);
@@ -347,13 +362,17 @@ TEST_F(ReturnTypeDialogTest, ReturnChoosesAndEscapeCancels) {
         std::function<bool()> shown = ready;
         steps.push_back({"ready for key " + std::to_string(press.keyval),
                          [=] { return shown() && (!before || before(parts)); },
-                         [keyval = press.keyval] { gui::typeKey(keyval); }});
+                         [keyval = press.keyval, &typed] {
+                           gui::typeKey(keyval);
+                           ++typed;
+                         }});
         ready = [=] { return dialogReady(parts); };
       }
       runSteps(dialog, std::move(steps));
     });
     EXPECT_EQ(ReturnTypeDialog::run(MainWindow::window()), c.expected);
     EXPECT_TRUE(seen.destroyed);
+    EXPECT_EQ(typed, c.presses.size()) << "the dialog ended before its last key";
   }
 }
 

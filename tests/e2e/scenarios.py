@@ -14,9 +14,10 @@ import subprocess
 import sys
 
 import harness
-from harness import (Failure, allowed_actions, click_in, client_geometry, expect,
-                     frame_extents, frame_geometry, key, run, screen_size, screenshot,
-                     type_text, wait_active, wait_until, wait_window_gone, xdotool)
+from harness import (Failure, action_names, allowed_actions, click_in, client_geometry,
+                     expect, frame_extents, frame_geometry, key, run, screen_size,
+                     screenshot, type_text, wait_active, wait_until, wait_window_gone,
+                     xdotool)
 
 # What the test library defines (sample_library.c, sample_library.map). Every
 # name is versioned (listed as NAME@@VERSION); tve_resize has an older
@@ -408,6 +409,15 @@ def keyboard_only(scenario):
     wait_until(lambda: not tolvane.row(scaler)[0], "Space to untick it", seen=tolvane.rows)
     key("space")
     wait_until(lambda: tolvane.row(scaler)[0], "Space to tick it again", seen=tolvane.rows)
+    # A screen reader's "toggle" on another row's check box flips it too,
+    # with the pointer still away.
+    other = tolvane.index_of("tve_open")
+    _, toggle = tolvane._name_and_toggle(other)
+    for ticked in (True, False):
+        toggle.queryAction().doAction(action_names(toggle).index("toggle"))
+        wait_until(lambda: tolvane.row(other)[0] == ticked,
+                   f"the screen reader's toggle to {'tick' if ticked else 'untick'} tve_open",
+                   seen=tolvane.rows)
     ticks = [row[0] for row in tolvane.rows()]
     expect(ticks.count(True) == 1, f"the ticks are {ticks}")
     tolvane.wait_buttons(ENABLED_WITH_SELECTION, "with the row ticked and selected")
