@@ -5,6 +5,8 @@
 #include "app/list_view.hpp"
 #include "app/row_slots.hpp"
 
+#include <gdk/gdkkeysyms.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -96,6 +98,7 @@ void FunctionList::buildView() {
   gtk_tree_selection_set_mode(selection, GTK_SELECTION_SINGLE);
   g_signal_connect(selection, "changed", G_CALLBACK(onSelectionChanged), this);
   g_signal_connect(view(), "button-release-event", G_CALLBACK(onButtonReleased), this);
+  g_signal_connect(view(), "key-press-event", G_CALLBACK(onKeyPressed), this);
 
   // Every column is fixed-width, so every row can share one height: large
   // lists are laid out without measuring each row.
@@ -362,6 +365,12 @@ gboolean FunctionList::nameDiffers(GtkTreeModel* model, gint, const gchar* typed
   return !list->holds_[row];
 }
 
+void FunctionList::startSearch() {
+  gtk_widget_grab_focus(GTK_WIDGET(view()));
+  gboolean started = FALSE;  // the search opens only in a focused view
+  g_signal_emit_by_name(view(), "start-interactive-search", &started);
+}
+
 // The names are tried in one pass over the rows, apart from the toolkit's
 // pass over its own, so that each pass keeps its data in the caches.
 void FunctionList::searchFor(const char* typed) {
@@ -424,6 +433,57 @@ void FunctionList::RowBatch::reserve(int count) {
   if (count > 0) rows_.reserve(static_cast<std::size_t>(count));
 }
 
+// --- Ticks ----------------------------------------------------------------------
+
+namespace {
+
+struct GdkEventDeleter {
+  void operator()(GdkEvent* event) const { gdk_event_free(event); }
+};
+
+// Whether the event being handled is a pointer button's: the toolkit then
+// activates the tick cell for a click anywhere in column 0, its name
+// included.
+bool handlingClick() {
+  std::unique_ptr<GdkEvent, GdkEventDeleter> event(gtk_get_current_event());
+  if (!event) return false;
+  switch (event->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void FunctionList::flipTick(int row) {
+  rows_[row].ticked = !rows_[row].ticked;
+  rowChanged(row);
+  postEvent();
+}
+
+// Space ticks the cursor row, wherever the pointer is. Taken here, before
+// the view's own binding, which would activate the tick cell only while
+// column 0 holds the keyboard focus: one flip per press either way. With
+// no cursor row the key goes on to the view (and its search).
+gboolean FunctionList::onKeyPressed(GtkWidget*, GdkEventKey* event, gpointer self) {
+  auto* list = static_cast<FunctionList*>(self);
+  if (event->keyval != GDK_space && event->keyval != GDK_KP_Space) return FALSE;
+  if (event->state & gtk_accelerator_get_default_mod_mask()) return FALSE;
+  GtkTreePath* cursor = nullptr;
+  gtk_tree_view_get_cursor(list->view(), &cursor, nullptr);
+  if (!cursor) return FALSE;
+  int row = gtk_tree_path_get_indices(cursor)[0];
+  gtk_tree_path_free(cursor);
+  if (row < 0 || row >= list->count()) return FALSE;
+  list->flipTick(row);
+  return TRUE;
+}
+
 void FunctionList::onToggled(GtkCellRendererToggle*, gchar* pathText, gpointer self) {
   auto* list = static_cast<FunctionList*>(self);
   GtkTreeIter iter;
@@ -431,8 +491,15 @@ void FunctionList::onToggled(GtkCellRendererToggle*, gchar* pathText, gpointer s
     return;
   GtkTreePath* path = gtk_tree_path_new_from_string(pathText);
   int row = gtk_tree_path_get_indices(path)[0];
+  if (!handlingClick()) {
+    // The keyboard's or an assistive tool's activation of the cell: no
+    // pointer took part, so none is looked at.
+    gtk_tree_path_free(path);
+    if (row >= 0 && row < list->count()) list->flipTick(row);
+    return;
+  }
 
-  // Only a toggle under the pointer counts: the tick flips when the pointer
+  // A click counts only on the check box: the tick flips when the pointer
   // lies over the check box cell, both edges included.
   gint x = 0, y = 0, treeX = 0, treeY = 0;
   gtk_widget_get_pointer(GTK_WIDGET(list->view()), &x, &y);
@@ -447,8 +514,5 @@ void FunctionList::onToggled(GtkCellRendererToggle*, gchar* pathText, gpointer s
   gint cellX = 0, cellY = 0;
   gtk_tree_view_convert_bin_window_to_tree_coords(list->view(), cell.x, cell.y, &cellX, &cellY);
   if (treeX < cellX + start || treeX > cellX + start + width) return;
-
-  list->rows_[row].ticked = !list->rows_[row].ticked;
-  list->rowChanged(row);
-  list->postEvent();
+  list->flipTick(row);
 }

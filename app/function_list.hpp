@@ -3,6 +3,10 @@
 // Return-Type. Every selection change, tick flip and click is posted to the
 // event loop as a control event of the list.
 //
+// A tick flips by a click on its check box (a click on the name only
+// selects), or by Space or the toolkit's keyboard activation for the
+// cursor row, wherever the pointer is.
+//
 // Typing into the focused list (or Ctrl+F) opens the toolkit's search entry:
 // the first row from the top whose name holds the typed text, case aside, is
 // selected; Down and Up go to the next and previous such row. A name that
@@ -77,6 +81,10 @@ class FunctionList {
   // changes (copy it to keep it longer).
   const std::vector<FunctionRow>& rows() const { return rows_; }
 
+  // Gives the list the keyboard focus and opens its search, as Ctrl+F in
+  // the list does.
+  void startSearch();
+
   // The scrolled window that carries the list's position and size.
   GtkWidget* widget() const { return scrolled_; }
   GtkTreeView* view() const { return view_.get(); }
@@ -102,6 +110,8 @@ class FunctionList {
   void matchModel();
   void addTextCell(GtkTreeViewColumn* column, int cell);
   void rowChanged(int row);
+  // Flips the tick of an existing row and reports it like any change.
+  void flipTick(int row);
   void postEvent() const;
   const FunctionRow* rowOf(GtkTreeModel* model, GtkTreeIter* iter) const;
   bool nameIsCut(GtkTreeModel* model, GtkTreeIter* iter, GtkTreePath* path) const;
@@ -112,6 +122,7 @@ class FunctionList {
   static void onToggled(GtkCellRendererToggle* renderer, gchar* path, gpointer self);
   static void onSelectionChanged(GtkTreeSelection*, gpointer self);
   static gboolean onButtonReleased(GtkWidget*, GdkEventButton*, gpointer self);
+  static gboolean onKeyPressed(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean nameDiffers(GtkTreeModel* model, gint, const gchar* typed, GtkTreeIter* iter,
                               gpointer self);
   static gboolean onQueryTooltip(GtkWidget*, gint x, gint y, gboolean keyboard,

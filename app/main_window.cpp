@@ -13,6 +13,8 @@
 #include "import/symbol_importer.hpp"
 #include "util/unique.hpp"
 
+#include <gdk/gdkkeysyms.h>
+
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -64,6 +66,22 @@ GtkWidget* newReadOnlyEntry(int x, int y, int width, int height) {
   g_signal_connect(entry, "focus-out-event", G_CALLBACK(onPathFieldFocus), state->window);
   Controls::place(state->fixed, entry, x, y, width, height);
   return entry;
+}
+
+// --- Keys -------------------------------------------------------------------
+
+gboolean onFindKey(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer) {
+  state->list->startSearch();
+  return TRUE;
+}
+
+// Ctrl+F finds from anywhere in the window, not only from the list.
+void addFindKey() {
+  GtkAccelGroup* keys = gtk_accel_group_new();
+  gtk_accel_group_connect(keys, GDK_f, GDK_CONTROL_MASK, GtkAccelFlags(0),
+                          g_cclosure_new(G_CALLBACK(onFindKey), nullptr, nullptr));
+  gtk_window_add_accel_group(GTK_WINDOW(state->window), keys);
+  g_object_unref(keys);  // the window holds the group
 }
 
 // --- Start-up ---------------------------------------------------------------
@@ -128,6 +146,7 @@ bool create() {
   }
   ControlFont::make();
   createControls();
+  addFindKey();
   return true;
 }
 

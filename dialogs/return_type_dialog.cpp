@@ -9,6 +9,8 @@
 #include "util/text.hpp"
 #include "util/unique.hpp"
 
+#include <gdk/gdkkeysyms.h>
+
 namespace ReturnTypeDialog {
 
 namespace {
@@ -91,6 +93,39 @@ void createControls(Dialog& dialog) {
   dialog.cancel = Controls::button(dialog.fixed, dialog.window, "Cancel", 90, 80, 80, 25);
 }
 
+// --- Keys ------------------------------------------------------------------------
+
+// Return chooses as Ok does and Escape ends as Cancel does, wherever the
+// focus is, except that a focused Cancel takes Return itself, as any focused
+// button does. While the drop-down's pop-up is open it has the keys: Return
+// there picks the item and leaves the dialog open.
+gboolean onDialogKey(GtkWidget* window, GdkEventKey* event, gpointer parts) {
+  const auto* dialog = static_cast<const Dialog*>(parts);
+  if (event->state & gtk_accelerator_get_default_mod_mask()) return FALSE;
+  switch (event->keyval) {
+    case GDK_Escape:
+      gtk_button_clicked(GTK_BUTTON(dialog->cancel));
+      return TRUE;
+    case GDK_Return:
+    case GDK_KP_Enter:
+    case GDK_ISO_Enter:
+      if (gtk_window_get_focus(GTK_WINDOW(window)) == dialog->cancel) return FALSE;
+      gtk_button_clicked(GTK_BUTTON(dialog->ok));
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// Ok is the default button and the drop-down has the focus, so that the
+// arrow keys choose at once.
+void setUpKeys(Dialog& dialog) {
+  gtk_widget_set_can_default(dialog.ok, TRUE);
+  gtk_widget_grab_default(dialog.ok);
+  gtk_widget_grab_focus(dialog.combo);
+  g_signal_connect(dialog.window, "key-press-event", G_CALLBACK(onDialogKey), &dialog);
+}
+
 // --- The loop --------------------------------------------------------------------
 
 std::string activeItemText(const Dialog& dialog) {
@@ -127,6 +162,7 @@ std::optional<std::string> run(GtkWidget* parent) {
   if (parent) gtk_window_set_transient_for(GTK_WINDOW(dialog.window), GTK_WINDOW(parent));
   gtk_widget_show_all(dialog.window);
   createControls(dialog);
+  setUpKeys(dialog);
 
   std::string result = runLoop(dialog);
 

@@ -1,5 +1,6 @@
 // The "Change type" window: the nine return types in a drop-down, "Ok" and
-// "Cancel". Runs its own loop on the shared event wait.
+// "Cancel"; Return chooses as Ok does, Escape ends as Cancel does. Runs its
+// own loop on the shared event wait.
 #pragma once
 
 #include <gtk/gtk.h>

@@ -1,5 +1,6 @@
 #include "export/header_builder.hpp"
 
+#include "util/keywords.hpp"
 #include "util/text.hpp"
 
 #include <array>
@@ -104,11 +105,14 @@ void appendPrototype(std::string& out, const FunctionRow& row, bool validName,
 }
 
 // The variable and the prototype are names; the quoted name is the one the
-// library exports, so it stays exactly as listed.
+// library exports, so it stays exactly as listed. A variable may not be
+// named by a keyword (libc's read and select are), so such a variable gets
+// a "_" of its own; the prototype's name starts with "proto_" and needs none.
 void appendBinding(std::string& out, const FunctionRow& row, bool validName,
                    const std::string& handle, std::string& scratch) {
   std::string_view name = nameOf(row.name, validName, scratch);
   out += name;
+  if (Keywords::isKeyword(name)) out += '_';
   out += LineParts::bindingProto;
   out += name;
   out += LineParts::getFunction;
@@ -170,7 +174,7 @@ std::string build(const std::string& libraryPath, const std::vector<FunctionRow>
     validNames.push_back(isName(row.name));
     size += LineParts::prototype.size() + typeLetter(row.returnType).size() +
             LineParts::proto.size() + row.name.size() + 1 + row.parameters.size() + 3;
-    size += 3 * row.name.size() + LineParts::bindingProto.size() +
+    size += 3 * row.name.size() + 1 + LineParts::bindingProto.size() +
             LineParts::getFunction.size() + handle.size() + LineParts::openQuote.size() +
             LineParts::closeQuote.size();
   }

@@ -25,7 +25,8 @@ std::string handleVariable(const std::string& libraryPath);
 // the six-line library block, an empty line, one binding line per ticked
 // row; rows in the order given, every line ended by CR LF. The prototype
 // `proto_NAME` and the bound variable `NAME` are made names by
-// `identifier`; the quoted function name, the parameters and the path are
+// `identifier`, and a variable name that is a keyword in any case gets "_"
+// appended (`select_`); the quoted function name, the parameters and the path are
 // copied as they are, except that a CR or LF in them is written as a blank:
 // each statement stays on its one line.
 std::string build(const std::string& libraryPath, const std::vector<FunctionRow>& rows);

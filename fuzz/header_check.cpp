@@ -3,9 +3,11 @@
 #include "app/function_row.hpp"
 #include "export/extension_rule.hpp"
 #include "export/header_builder.hpp"
+#include "util/keywords.hpp"
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <vector>
 
@@ -105,7 +107,8 @@ std::size_t characters(const std::string& text) {
 // Each ticked row's prototype line opens with "PrototypeC.", and its
 // binding line (the last lines, in row order) binds a name of letters,
 // digits and "_", one per character of the function name, to the prototype
-// of the same name, through the header's handle.
+// of the same name, through the header's handle; a name that is a keyword
+// is bound as that name and "_".
 std::string checkNames(const std::string& file, const std::vector<FunctionRow>& rows,
                        std::size_t ticked, const std::string& handle) {
   std::vector<std::string_view> lines;
@@ -121,10 +124,15 @@ std::string checkNames(const std::string& file, const std::vector<FunctionRow>& 
     std::string_view line = lines[binding++];
     std::size_t dot = line.find('.');
     if (dot == std::string_view::npos) return "a binding line without a prototype";
-    std::string_view name = line.substr(0, dot);
-    if (!isName(name)) return "the bound variable is not a name: " + std::string(name);
+    std::string_view variable = line.substr(0, dot);
+    if (!isName(variable)) return "the bound variable is not a name: " + std::string(variable);
+    if (Keywords::isKeyword(variable)) return "a keyword is bound: " + std::string(variable);
+    // The prototype's name: one character per character of the function name.
+    std::string_view name = variable.substr(0, std::min(variable.size(), characters(row.name)));
     if (name.size() != characters(row.name))
       return "the bound variable has not one character per character of the function name";
+    if (variable != std::string(name) + (Keywords::isKeyword(name) ? "_" : ""))
+      return "the bound variable is not the prototype's name: " + std::string(variable);
     std::string rest = ".proto_" + std::string(name) + " = GetFunction (" + handle + ",\"";
     if (line.substr(dot, rest.size()) != rest) return "a binding line's prototype or handle differs";
   }

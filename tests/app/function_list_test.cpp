@@ -1,6 +1,6 @@
 // The function list in a real window: cells, row states, clearing, ticks
-// flipped by real pointer clicks, the search by real typed keys and the
-// tooltip of cut names.
+// flipped by real pointer clicks and by Space, the search by real typed keys
+// and the tooltip of cut names.
 #include "app/event_wait.hpp"
 #include "app/function_list.hpp"
 #include "support/gui_helpers.hpp"
@@ -328,37 +328,126 @@ TEST_F(FunctionListTest, RowStateBitsFollowTickAndSelection) {
   EXPECT_EQ(list_->rowState(1), 1);
 }
 
-// A "toggled" that does not come from a click (a keyboard activation, say)
-// flips the tick only while the pointer lies over the check box, edges
-// included.
-TEST_F(FunctionListTest, ToggleCountsOnlyWithThePointerOverTheCheckBox) {
-  list_->appendRow("one\n\nLong");
+// A click counts only on the check box, both edges included (the toolkit
+// activates the tick cell for a click anywhere in column 0, its name too).
+// An activation without a click, as an assistive tool makes it, flips the
+// tick wherever the pointer is.
+TEST_F(FunctionListTest, AClickTicksOnlyOverTheCheckBox) {
+  list_->appendRows({"one\n\nLong", "two\n\nLong"});
   ASSERT_TRUE(gui::waitUntil([&] { return gtk_widget_get_realized(GTK_WIDGET(list_->view())); }));
-  int left, right, y;
+  int left, right, y, left1, right1, y1;
   checkBoxSpot(0, &left, &right, &y);
-  GdkDisplay* display = gdk_display_get_default();
-  int originX, originY;
-  gdk_window_get_origin(binWindow(), &originX, &originY);
+  checkBoxSpot(1, &left1, &right1, &y1);
 
   struct Case {
     int x;
     bool flips;
   } const cases[] = {{left - 1, false}, {left, true}, {(left + right) / 2, true},
                      {right, true},     {right + 1, false}, {right + 80, false}};
+  // A click is over once the view has had its release, after the press
+  // that flips the tick or not.
+  int releases = 0;
+  auto countRelease = +[](GtkWidget*, GdkEventButton*, gpointer count) -> gboolean {
+    ++*static_cast<int*>(count);
+    return FALSE;
+  };
+  gulong counting = g_signal_connect(list_->view(), "button-release-event",
+                                     G_CALLBACK(countRelease), &releases);
+  int row = 0;
   for (const auto& c : cases) {
-    gdk_display_warp_pointer(display, gdk_display_get_default_screen(display), originX + c.x,
-                             originY + y);
-    ASSERT_TRUE(gui::waitUntil([&] {
-      int px, py;
-      gdk_window_get_pointer(binWindow(), &px, &py, nullptr);
-      return px == c.x && py == y;
-    }));
-    bool before = list_->isTicked(0);
-    g_signal_emit_by_name(list_->toggleRenderer(), "toggled", "0");
-    EXPECT_EQ(list_->isTicked(0) != before, c.flips) << "pointer at x=" << c.x;
+    // The rows take turns, so that no two clicks in a row make a double
+    // click, on which the toolkit activates no cell.
+    row = 1 - row;
+    bool before = list_->isTicked(row);
+    int released = releases;
+    gui::click(binWindow(), c.x, row == 0 ? y : y1);
+    ASSERT_TRUE(gui::waitUntil([&] { return releases == released + 1; })) << "x=" << c.x;
+    EXPECT_EQ(list_->isTicked(row) != before, c.flips) << "click at x=" << c.x;
   }
+  g_signal_handler_disconnect(list_->view(), counting);
+
+  ASSERT_TRUE(gui::movePointer(binWindow(), right + 80, y));
+  bool before = list_->isTicked(0);
+  EventWait::pending().clear();
+  g_signal_emit_by_name(list_->toggleRenderer(), "toggled", "0");
+  EXPECT_NE(list_->isTicked(0), before) << "no click: the pointer does not count";
+  EXPECT_TRUE(listEventPending());
   g_signal_emit_by_name(list_->toggleRenderer(), "toggled", "7");  // no such row
-  EXPECT_EQ(list_->count(), 1);
+  EXPECT_EQ(list_->count(), 2);
+}
+
+// The keyboard's tick: Space flips the cursor row, once per press, wherever
+// the pointer is and whichever column the keyboard focus is in; the flip is
+// a change of the list like a click's.
+TEST_F(FunctionListTest, SpaceTicksTheCursorRowWhereverThePointerIs) {
+  list_->appendRows({"one\n\nLong", "two\n\nLong", "three\n\nLong"});
+  ASSERT_TRUE(gui::waitUntil([&] { return gtk_widget_get_realized(GTK_WIDGET(list_->view())); }));
+  gui::CheckBoxSpot spots[3];
+  for (int row = 0; row < 3; ++row) {
+    spots[row] = gui::checkBoxSpot(*list_, row);
+    ASSERT_GT(spots[row].right, spots[row].left) << "row " << row << " was never laid out";
+  }
+  auto ticks = [&] {
+    return std::array<bool, 3>{list_->isTicked(0), list_->isTicked(1), list_->isTicked(2)};
+  };
+  // Presses `key` and waits until it has flipped exactly `row`.
+  auto pressFlips = [&](guint key, int row) {
+    std::array<bool, 3> expected = ticks();
+    expected[row] = !expected[row];
+    EventWait::pending().clear();
+    gui::typeKey(key);
+    EXPECT_TRUE(gui::waitUntil([&] { return ticks() == expected; })) << "row " << row;
+    // Nothing more comes of the same press.
+    EventWait::processPending();
+    EXPECT_EQ(ticks(), expected) << "row " << row;
+    EXPECT_TRUE(listEventPending()) << "row " << row;
+  };
+
+  // A point on the screen well away from the window: in the middle of the
+  // wider of the strips it leaves free on its left and right.
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gtk_widget_get_window(window_), &frame);
+  int frameEnd = frame.x + frame.width;
+  int screenWidth = gdk_screen_width();
+  int outsideX = frame.x > screenWidth - frameEnd ? frame.x / 2 : (frameEnd + screenWidth) / 2;
+  int outsideY = gdk_screen_height() / 2;
+
+  // The cursor on row 1 by a click on its Parameter(s) cell: the keyboard
+  // focus is in column 1, where the toolkit's own Space activates no cell.
+  gui::click(binWindow(), 300, spots[1].middleY);
+  ASSERT_TRUE(gui::waitUntil([&] { return list_->selectedIndex() == 1; }));
+  ASSERT_TRUE(gtk_widget_has_focus(GTK_WIDGET(list_->view())));
+  struct Where {
+    const char* what;
+    GdkWindow* window;
+    int x, y;
+  } const places[] = {
+      {"far from the tick box, over another row", binWindow(), 300, spots[2].middleY},
+      {"over the name text", binWindow(), spots[1].right + 30, spots[1].middleY},
+      {"outside the window", root, outsideX, outsideY},
+  };
+  for (const auto& where : places) {
+    SCOPED_TRACE(where.what);
+    ASSERT_TRUE(gui::movePointer(where.window, where.x, where.y));
+    pressFlips(GDK_space, 1);  // ticks
+    pressFlips(GDK_space, 1);  // and unticks
+  }
+
+  // Down moves the cursor; Space then ticks the row it moved to.
+  gui::typeKey(GDK_Down);
+  ASSERT_TRUE(gui::waitUntil([&] { return list_->selectedIndex() == 2; }));
+  pressFlips(GDK_space, 2);
+
+  // The cursor on row 0 by a click on its name: the keyboard focus is in
+  // column 0, where the toolkit's Space and Return activate the tick cell.
+  gui::click(binWindow(), spots[0].right + 30, spots[0].middleY);
+  ASSERT_TRUE(gui::waitUntil([&] { return list_->selectedIndex() == 0; }));
+  ASSERT_FALSE(list_->isTicked(0)) << "a click on the name does not tick";
+  ASSERT_TRUE(gui::movePointer(root, outsideX, outsideY));
+  pressFlips(GDK_space, 0);
+  pressFlips(GDK_Return, 0);
+  EXPECT_EQ(ticks(), (std::array<bool, 3>{false, false, true}));
 }
 
 // The window goes after the list: selection changes and clicks that reach
@@ -398,19 +487,6 @@ TEST_F(FunctionListTest, HeadersAreFixedWidthResizableAndNotClickable) {
 
 // --- Search and tooltips -----------------------------------------------------
 
-// The entry of the shown search window, or nullptr while none is shown.
-GtkWidget* searchEntry(GtkWidget* besides) {
-  GtkWidget* entry = nullptr;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* it = windows; it && !entry; it = it->next) {
-    GtkWidget* window = GTK_WIDGET(it->data);
-    if (window != besides && gtk_widget_get_visible(window))
-      entry = gui::findDescendant(window, GTK_TYPE_ENTRY);
-  }
-  g_list_free(windows);
-  return entry;
-}
-
 // The shown tooltip window's text, or nullptr while none is shown.
 std::optional<std::string> shownTooltip() {
   std::optional<std::string> text;
@@ -449,7 +525,7 @@ class FunctionListSearchTest : public FunctionListTest {
   }
 
   GtkTreeView* view() const { return list_->view(); }
-  GtkWidget* entry() const { return searchEntry(window_); }
+  GtkWidget* entry() const { return gui::shownEntryBesides(window_); }
 
   // The keyboard focus in the list, no search open, nothing selected.
   void startFresh() {
@@ -559,6 +635,32 @@ TEST_F(FunctionListSearchTest, CtrlFOpensTheEntryAndEscapeOrReturnCloseIt) {
   gui::typeKey(GDK_Return);
   EXPECT_TRUE(gui::waitUntil([&] { return !entry(); }));
   EXPECT_EQ(list_->selectedIndex(), 206);
+}
+
+// A space typed into the search box is part of the searched text, not a
+// tick; once the box has gone, Space ticks again.
+TEST_F(FunctionListSearchTest, SpaceInTheSearchBoxIsTextNotATick) {
+  startFresh();
+  typeIntoSearch("gtk_w");
+  ASSERT_TRUE(gui::waitUntil([&] { return list_->selectedIndex() == 1; }));
+  const std::vector<FunctionRow> before = list_->rows();
+  gui::typeKey(GDK_space);
+  EXPECT_TRUE(gui::waitUntil([&] {
+    GtkWidget* shown = entry();
+    return shown && std::string(gtk_entry_get_text(GTK_ENTRY(shown))) == "gtk_w ";
+  }));
+  EventWait::processPending();
+  EXPECT_EQ(list_->rows(), before);
+
+  gui::typeKey(GDK_Escape);
+  ASSERT_TRUE(gui::waitUntil([&] { return !entry(); }));
+  GtkTreePath* cursor = nullptr;
+  gtk_tree_view_get_cursor(view(), &cursor, nullptr);
+  ASSERT_TRUE(cursor);
+  int row = gtk_tree_path_get_indices(cursor)[0];
+  gtk_tree_path_free(cursor);
+  gui::typeKey(GDK_space);
+  EXPECT_TRUE(gui::waitUntil([&] { return list_->isTicked(row); }));
 }
 
 // The name column is 180 pixels wide: the long name is cut, the short one is

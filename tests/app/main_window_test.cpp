@@ -1,5 +1,5 @@
-// The main window in-process: layout, enable rule, the Parameter(s), Infos
-// and browse commands; and the real binary closed through its window.
+// The main window in-process: layout, enable rule, Ctrl+F, the Parameter(s),
+// Infos and browse commands; and the real binary closed through its window.
 #include "app/event_wait.hpp"
 #include "app/function_list.hpp"
 #include "app/main_window.hpp"
@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <sys/wait.h>
 
 namespace {
@@ -136,6 +137,39 @@ TEST_F(MainWindowTest, RowFoundByTypingEnablesTheRowButtons) {
     return list().selectedIndex() == 1 && sensitive(Control::Parameters) &&
            sensitive(Control::ReturnType);
   }));
+}
+
+// Ctrl+F finds from anywhere in the window: the list takes the focus and
+// its search opens, and what is typed then finds a row.
+TEST_F(MainWindowTest, CtrlFFromAnyControlOpensTheListsSearch) {
+  list().appendRows({"alpha\n\nLong", "beta\n\nLong", "gamma\n\nLong"});
+  GtkWidget* window = MainWindow::window();
+  GtkWidget* view = GTK_WIDGET(list().view());
+  auto searchEntry = [&] { return gui::shownEntryBesides(window); };
+  const std::pair<const char*, Control> from[] = {
+      {"the path field", Control::PathField},
+      {"a button", Control::Infos},
+      {"the list itself", Control::List},
+  };
+  for (const auto& [what, control] : from) {
+    SCOPED_TRACE(what);
+    GtkWidget* focused = control == Control::List ? view : MainWindow::control(control);
+    unselect();
+    gtk_widget_grab_focus(focused);
+    ASSERT_TRUE(gui::runPassesUntil([&] { return gtk_widget_has_focus(focused); }));
+    gui::typeKey(GDK_f, GDK_CONTROL_MASK);
+    ASSERT_TRUE(gui::runPassesUntil([&] {
+      GtkWidget* entry = searchEntry();
+      return entry && gtk_widget_get_visible(entry) &&
+             gtk_window_get_focus(GTK_WINDOW(window)) == view;
+    })) << "no search opened over the list";
+    gui::typeText("mm");
+    EXPECT_TRUE(gui::runPassesUntil([&] {
+      return list().selectedIndex() == 2 && sensitive(Control::Parameters);
+    }));
+    gui::typeKey(GDK_Escape);
+    ASSERT_TRUE(gui::runPassesUntil([&] { return !searchEntry(); }));
+  }
 }
 
 TEST_F(MainWindowTest, CloseRequestEndsTheLoopAndLaterClicksAreNotQueuedBehindIt) {

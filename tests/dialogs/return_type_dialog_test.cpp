@@ -279,6 +279,103 @@ TEST_F(ReturnTypeDialogTest, AnswersByHowItEnds) {
   }
 }
 
+// Real keys, typed into the dialog as the window manager shows it: Return
+// chooses as Ok does and Escape ends as Cancel does, from the drop-down that
+// has the focus; in the open pop-up Return picks the item and the dialog
+// stays; a focused Cancel takes Return itself.
+TEST_F(ReturnTypeDialogTest, ReturnChoosesAndEscapeCancels) {
+  auto popupShown = [](const DialogParts& parts) {
+    gboolean shown = FALSE;
+    g_object_get(parts.combo, "popup-shown", &shown, nullptr);
+    return bool(shown);
+  };
+  // The pop-up has taken the keyboard, with its item `item` highlighted:
+  // keys typed now are the pop-up's.
+  auto popupAt = [](int item) {
+    return [item](const DialogParts& parts) {
+      GtkWidget* grab = gtk_grab_get_current();
+      if (!grab || !GTK_IS_MENU(grab) ||
+          gtk_menu_get_attach_widget(GTK_MENU(grab)) != GTK_WIDGET(parts.combo))
+        return false;
+      GList* items = gtk_container_get_children(GTK_CONTAINER(grab));
+      int highlighted = g_list_index(items, GTK_MENU_SHELL(grab)->active_menu_item);
+      g_list_free(items);
+      return highlighted == item;
+    };
+  };
+  // A key and what has to hold before it is typed.
+  struct Press {
+    guint keyval;
+    std::function<bool(const DialogParts&)> ready;
+  };
+  auto active = [](const char* text) {
+    return [text](const DialogParts& parts) { return activeText(parts.combo) == text; };
+  };
+  struct Case {
+    const char* name;
+    std::vector<Press> presses;
+    const char* expected;
+  } const cases[] = {
+      {"Return untouched", {{GDK_Return, nullptr}}, "Long"},
+      {"Down, then Return", {{GDK_Down, nullptr}, {GDK_Return, active("Float")}}, "Float"},
+      {"Down, then Escape", {{GDK_Down, nullptr}, {GDK_Escape, active("Float")}}, ""},
+      {"Return in the open pop-up picks there, the next one chooses",
+       {{GDK_Down, nullptr},
+        {GDK_space, active("Float")},
+        {GDK_Return, popupAt(1)},  // it opens on the active item
+        {GDK_Return, [=](const DialogParts& parts) { return !popupShown(parts); }}},
+       "Float"},
+      {"Escape in the open pop-up closes it, the next one cancels",
+       {{GDK_space, nullptr},
+        {GDK_Escape, popupAt(0)},  // it opens on Long
+        {GDK_Escape, [=](const DialogParts& parts) { return !popupShown(parts); }}},
+       ""},
+      {"Tab to Cancel, then Return",
+       {{GDK_Down, nullptr},
+        {GDK_Tab, active("Float")},
+        {GDK_Tab, nullptr},
+        {GDK_Return,
+         [](const DialogParts& parts) {
+           return gtk_window_get_focus(GTK_WINDOW(parts.window)) == parts.cancel;
+         }}},
+       ""},
+  };
+  // The pointer well away from where the pop-up opens: an item that opens
+  // under it is highlighted as the pointer enters it, whatever the keys did.
+  ASSERT_TRUE(gui::movePointer(gdk_get_default_root_window(), 0, 0));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Seen seen;
+    size_t typed = 0;  // an early end leaves keys untyped
+    gui::whenShown("Change type", [&](GtkWidget* dialog) {
+      g_signal_connect(dialog, "destroy", G_CALLBACK(setFlag), &seen.destroyed);
+      DialogParts parts = partsOf(dialog);
+      std::vector<Step> steps;
+      // Typed keys reach the window that has the keyboard focus.
+      std::function<bool()> ready = [=] {
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+        return dialogReady(parts) && gtk_window_is_active(GTK_WINDOW(dialog)) && focus &&
+               gtk_widget_is_ancestor(focus, GTK_WIDGET(parts.combo));
+      };
+      for (const Press& press : c.presses) {
+        auto before = press.ready;
+        std::function<bool()> shown = ready;
+        steps.push_back({"ready for key " + std::to_string(press.keyval),
+                         [=] { return shown() && (!before || before(parts)); },
+                         [keyval = press.keyval, &typed] {
+                           gui::typeKey(keyval);
+                           ++typed;
+                         }});
+        ready = [=] { return dialogReady(parts); };
+      }
+      runSteps(dialog, std::move(steps));
+    });
+    EXPECT_EQ(ReturnTypeDialog::run(MainWindow::window()), c.expected);
+    EXPECT_TRUE(seen.destroyed);
+    EXPECT_EQ(typed, c.presses.size()) << "the dialog ended before its last key";
+  }
+}
+
 TEST_F(ReturnTypeDialogTest, EndingHandsTheFocusToTheMainWindow) {
   // Another window has the focus when the dialog is closed through the
   // window manager, which leaves the focus alone by itself.

@@ -14,9 +14,10 @@ import subprocess
 import sys
 
 import harness
-from harness import (Failure, allowed_actions, click_in, client_geometry, expect,
-                     frame_extents, frame_geometry, key, run, screen_size, screenshot,
-                     type_text, wait_active, wait_until, wait_window_gone, xdotool)
+from harness import (Failure, action_names, allowed_actions, click_in, client_geometry,
+                     expect, frame_extents, frame_geometry, key, run, screen_size,
+                     screenshot, type_text, wait_active, wait_until, wait_window_gone,
+                     xdotool)
 
 # What the test library defines (sample_library.c, sample_library.map). Every
 # name is versioned (listed as NAME@@VERSION); tve_resize has an older
@@ -386,12 +387,74 @@ def escape_keeps_parameters(scenario):
     tolvane.wait_cell(2, 1, "")
 
 
+def keyboard_only(scenario):
+    """The whole job by keyboard once the library is chosen: find a row with
+    Ctrl+F, tick it with Space while the pointer is away from the window,
+    choose its return type and export it, all without a click."""
+    library = scenario.data["sample"]
+    tolvane = scenario.start()
+    tolvane.import_library(library, len(SAMPLE_ROWS))
+    scaler = tolvane.index_of("tve_scale")
+    xdotool("mousemove", 0, 0)  # the window is centred: the corner is outside it
+    wait_active(tolvane.window, "the main window")
+
+    # Ctrl+F from whatever control the import left with the focus.
+    key("ctrl+f")
+    type_text("scale")
+    wait_until(lambda: tolvane.selected_row() == scaler, "tve_scale to be found")
+    key("Escape")
+    key("space")
+    wait_until(lambda: tolvane.row(scaler)[0], "Space to tick tve_scale", seen=tolvane.rows)
+    key("space")
+    wait_until(lambda: not tolvane.row(scaler)[0], "Space to untick it", seen=tolvane.rows)
+    key("space")
+    wait_until(lambda: tolvane.row(scaler)[0], "Space to tick it again", seen=tolvane.rows)
+    # A screen reader's "toggle" on another row's check box flips it too,
+    # with the pointer still away.
+    other = tolvane.index_of("tve_open")
+    _, toggle = tolvane._name_and_toggle(other)
+    for ticked in (True, False):
+        toggle.queryAction().doAction(action_names(toggle).index("toggle"))
+        wait_until(lambda: tolvane.row(other)[0] == ticked,
+                   f"the screen reader's toggle to {'tick' if ticked else 'untick'} tve_open",
+                   seen=tolvane.rows)
+    ticks = [row[0] for row in tolvane.rows()]
+    expect(ticks.count(True) == 1, f"the ticks are {ticks}")
+    tolvane.wait_buttons(ENABLED_WITH_SELECTION, "with the row ticked and selected")
+
+    # Return-Type is the fourth control after the list; the drop-down has
+    # the focus, End goes to Double and Return chooses it.
+    key("Tab", "Tab", "Tab", "Tab", "space")
+    tolvane.wait_toplevel("Change type")
+    key("End", "Return")
+    wait_window_gone("Change type")
+    tolvane.wait_cell(scaler, 2, "Double")
+
+    # Export is the first control after the list.
+    wait_active(tolvane.window, "the main window")
+    key("ctrl+f", "Escape", "Tab", "space")
+    tolvane.wait_toplevel("Export header to file...")
+    key("ctrl+a")
+    type_text("bykeys")
+    key("Return")
+    wait_window_gone("Export header to file...")
+    tolvane.wait_toplevel("Info")
+    key("Return")
+    wait_window_gone("Info")
+
+    with open(os.path.join(scenario.workdir, "bykeys.pb"), "rb") as header:
+        written = header.read()
+    expected = expected_header(library, [("tve_scale", "", "Double")])
+    expect(written == expected, f"bykeys.pb differs:\n{written!r}\nexpected:\n{expected!r}")
+
+
 SCENARIOS = {
     "typical_run": typical_run,
     "system_library": system_library,
     "user_errors": user_errors,
     "window_behaviour": window_behaviour,
     "escape_keeps_parameters": escape_keeps_parameters,
+    "keyboard_only": keyboard_only,
     "readme_picture": readme_picture,
 }
 

@@ -1,7 +1,9 @@
 // The header text and its bytes: the worked example byte for byte, the
-// library stem, the names made from stems and function names, the line
-// forms per row, and the single-byte encoding.
+// library stem, the names made from stems and function names, the binding
+// variable of a keyword's name, the line forms per row, and the single-byte
+// encoding.
 #include "export/header_builder.hpp"
+#include "import/symbol_listing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,71 @@ TEST(HeaderBuilderTest, NamesHoldOnlyLettersDigitsAndUnderscores) {
     ASSERT_GE(text.size(), binding.size());
     EXPECT_EQ(text.substr(text.size() - binding.size()), binding);
   }
+}
+
+// A variable may not be named by a keyword, in any case: the bound variable
+// then gets a "_" of its own. The rule looks at the name as mapped, so a
+// name that only holds a keyword, or that mapping turns into something
+// else, stays as it is; the prototype and the quoted name never change.
+TEST(HeaderBuilderTest, AVariableNamedByAKeywordGetsAnUnderscore) {
+  struct Case {
+    std::string name;
+    std::string variable;
+  } const cases[] = {
+      {"read", "read_"},
+      {"Read", "Read_"},
+      {"READ", "READ_"},
+      {"select", "select_"},
+      {"SeLeCt", "SeLeCt_"},
+      {"data", "data_"},
+      {"EndIf", "EndIf_"},
+      {"xor", "xor_"},
+      {"macroexpandedcount", "macroexpandedcount_"},
+      // Names that only hold, begin or end like a keyword.
+      {"readdir", "readdir"},
+      {"thread", "thread"},
+      {"pselect", "pselect"},
+      {"select_", "select_"},
+      {"_end", "_end"},
+      {"len", "len"},  // a command's name, not a keyword
+      // Mapped first: what is looked at is the name the file shows.
+      {"read.cold", "read_cold"},
+      {"select@@GLIBC_2.2.5", "select__GLIBC_2_2_5"},
+      {"r\xC3\xA9" "ad", "r_ad"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string proto = HeaderBuilder::identifier(c.name);
+    std::string text = HeaderBuilder::build("/lib/libc.so.6", {{true, c.name, "fd.l", "Long"}});
+    const std::string prototype = "PrototypeC.L proto_" + proto + "(fd.l)\r\n";
+    const std::string binding = c.variable + ".proto_" + proto +
+                                " = GetFunction (hLib_libc,\"" + c.name + "\")\r\n";
+    EXPECT_EQ(text, prototype + HeaderBuilder::build("/lib/libc.so.6", {}) + binding);
+  }
+}
+
+// libc's own: readelf lists read and select with their default version,
+// which the import cuts; the rows then bind under read_ and select_.
+TEST(HeaderBuilderTest, KeywordFunctionsOfAVersionedLibraryAsImported) {
+  const std::string listing =
+      "\nSymbol table '.dynsym' contains 3000 entries:\n"
+      "   Num:    Value          Size Type    Bind   Vis      Ndx Name\n"
+      "  1206: 00000000000f82a0   157 FUNC    GLOBAL DEFAULT   16 read@@GLIBC_2.2.5\n"
+      "  2343: 00000000000d0080   240 FUNC    WEAK   DEFAULT   16 readdir@@GLIBC_2.2.5\n"
+      "  2758: 00000000000fe8a0   485 FUNC    WEAK   DEFAULT   16 select@@GLIBC_2.2.5\n";
+  std::vector<FunctionRow> rows;
+  for (const std::string& name : SymbolListing::functionNames(listing))
+    rows.push_back({true, name, "", "Long"});
+  ASSERT_EQ(rows.size(), 3u);
+  const std::string path = "/lib/x86_64-linux-gnu/libc.so.6";
+  EXPECT_EQ(HeaderBuilder::build(path, rows),
+            "PrototypeC.L proto_read()\r\n"
+            "PrototypeC.L proto_readdir()\r\n"
+            "PrototypeC.L proto_select()\r\n" +
+                HeaderBuilder::build(path, {}) +
+                "read_.proto_read = GetFunction (hLib_libc,\"read\")\r\n"
+                "readdir.proto_readdir = GetFunction (hLib_libc,\"readdir\")\r\n"
+                "select_.proto_select = GetFunction (hLib_libc,\"select\")\r\n");
 }
 
 TEST(HeaderBuilderTest, EncodingKeepsLatin1AndDropsTheRest) {

@@ -146,6 +146,18 @@ GtkWidget* findButton(GtkWidget* root, const std::string& label) {
   return found;
 }
 
+GtkWidget* shownEntryBesides(GtkWidget* window) {
+  GtkWidget* entry = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* it = windows; it && !entry; it = it->next) {
+    GtkWidget* shown = GTK_WIDGET(it->data);
+    if (shown != window && gtk_widget_get_visible(shown))
+      entry = findDescendant(shown, GTK_TYPE_ENTRY);
+  }
+  g_list_free(windows);
+  return entry;
+}
+
 bool movePointer(GdkWindow* window, int x, int y) {
   // Real input through the XTEST extension: the server moves the pointer
   // in its own time, so this waits until the pointer is seen over the
@@ -164,6 +176,11 @@ bool movePointer(GdkWindow* window, int x, int y) {
           XFlush(xdisplay);
         }
         int wx = -1, wy = -1;
+        // Over the root window the pointer lies over none of the program's.
+        if (window == gdk_get_default_root_window()) {
+          gdk_window_get_pointer(window, &wx, &wy, nullptr);
+          return wx == x && wy == y;
+        }
         return gdk_window_at_pointer(&wx, &wy) == window && wx == x && wy == y;
       },
       3000);

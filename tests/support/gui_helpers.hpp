@@ -38,8 +38,12 @@ GtkWidget* findButton(GtkWidget* root, const std::string& label);
 // The first descendant of `root` of the given type.
 GtkWidget* findDescendant(GtkWidget* root, GType type);
 
-// Moves the real pointer to (x, y) of `window`; true once the toolkit sees
-// it there.
+// The entry of a shown toplevel other than `window`: the list's search
+// entry while it is open; nullptr while none is shown.
+GtkWidget* shownEntryBesides(GtkWidget* window);
+
+// Moves the real pointer to (x, y) of `window` (the root window for a spot
+// outside the program's windows); true once the toolkit sees it there.
 bool movePointer(GdkWindow* window, int x, int y);
 
 // A real button press and release at (x, y) of `window`, with the pointer
