@@ -37,17 +37,22 @@ void tolvane_list_view_init(TolvaneListView*) {}
 // one stack frame for each row before it: on an 8 MiB stack, a row past
 // about 65,000 ends the program with a stack overflow. In a flat model the
 // row of a number is simply the row at that index, so nothing needs
-// walking: the answers below are the toolkit's, worked out in one step.
-// Checked by disassembly against libgail-common 2.24.33-2+deb12u1 (with
-// libgtk2.0-0 2.24.33-2+deb12u1): the walk is the function at offset
-// 0x32fd0 of libgail.so, reached from the table's get_index_at, and
-// through its row lookup from is_row_selected, is_selected, add and remove
+// walking: the answers below are the toolkit's, worked out in one step. One
+// answer differs on purpose: a row past the end is not selected, where the
+// toolkit reads the row its walk's spent iterator last pointed to.
+//
+// Checked with gdb and by disassembly on libgail-common 2.24.33-2+deb12u1
+// and libgtk2.0-0 2.24.33-2+deb12u1: the walk is the function at offset
+// 0x32fd0 of libgail.so, reached from the table's get_index_at and, through
+// the same row lookup, from is_row_selected, is_selected, add and remove
 // row selection, the row header and description, and the selection's
-// ref_selection and is_child_selected. tests/app/list_view_test.cpp holds
-// every answer against the toolkit's own on the same view where the
-// toolkit's walk is short, and reads cells past row 65,536 of a list of a
-// million rows, in the process and through the bridge from another process.
-// A model that is not flat is left to the toolkit.
+// ref_selection and is_child_selected (the toolkit's own ref_child, n_rows
+// and get_row_at_index do not walk). tests/app/list_view_test.cpp guards
+// it: every answer against the toolkit's own on the same view where the
+// toolkit's walk is short, and the cells and rows past row 65,536 of a
+// list of a million rows, read in the process and, through the bridge, from
+// another process (list_view_bridge_test). A model that is not flat is left
+// to the toolkit.
 
 AtkObjectClass* toolkitClass = nullptr;     // the toolkit's accessible class for tree views
 AtkTableIface* toolkitTable = nullptr;      // and its table methods
