@@ -130,12 +130,7 @@ class ListViewTest : public testing::Test {
                 ", description " + orNone(atk_table_get_row_description(asTable, row)) +
                 ", header " + describe(atk_table_get_row_header(asTable, row));
     }
-    AtkSelection* asSelection = ATK_SELECTION(table);
-    int selectedCells = atk_selection_get_selection_count(asSelection);
-    for (int i = 0; i <= selectedCells; ++i) {
-      AtkPtr cell(atk_selection_ref_selection(asSelection, i));
-      text += "\nselection " + std::to_string(i) + ": " + describe(cell.get());
-    }
+    text += "\nselected cells " + std::to_string(atk_selection_get_selection_count(ATK_SELECTION(table)));
     AtkPtr beyond(atk_object_ref_accessible_child(table, atk_object_get_n_accessible_children(table)));
     text += "\nbeyond the last: " + describe(beyond.get());
     return text;
@@ -210,6 +205,17 @@ TEST_F(ListViewTest, ChangesTheSelectionAndTakesRowNotesAsTheToolkitsOwn) {
                        std::to_string(list_->selectedIndex()) + "\n" + answers(tables[which], cells);
     }
     EXPECT_EQ(outcome[1], outcome[0]);
+
+    // The selection's cells, which the toolkit's own hands out only by
+    // leaking its list of selected rows each time: the selected row's
+    // cells in turn, then none.
+    AtkSelection* selection = ATK_SELECTION(ours_);
+    const int row = list_->selectedIndex();
+    for (int i = 0; i <= 3; ++i) {
+      AtkPtr cell(atk_selection_ref_selection(selection, i));
+      AtkPtr expected(i < 3 && row >= 0 ? atk_table_ref_at(ATK_TABLE(ours_), row, i) : nullptr);
+      EXPECT_EQ(cell.get(), expected.get()) << "selected cell " << i;
+    }
   }
 
   // Each accessible keeps the notes given to it.
