@@ -14,8 +14,8 @@ namespace HeaderFile {
 // reader. True only when the whole header reached the disk. On false an
 // existing file holds its old bytes and length again (the room is reserved
 // before the first byte is overwritten, and what was overwritten is put
-// back) and a file the call created is removed; errno tells the first
-// failure.
+// back; a file that may be written but not read has the reservation alone)
+// and a file the call created is removed; errno tells the first failure.
 bool write(const std::string& fileName, const std::string& bytes);
 
 }  // namespace HeaderFile
