@@ -54,8 +54,8 @@ void tolvane_list_view_init(TolvaneListView*) {}
 // another process (list_view_bridge_test). A model that is not flat is left
 // to the toolkit.
 
-AtkObjectClass* toolkitClass = nullptr;     // the toolkit's accessible class for tree views
-AtkTableIface* toolkitTable = nullptr;      // and its table methods
+AtkObjectClass* toolkitClass = nullptr;         // the toolkit's accessible class for tree views
+AtkTableIface* toolkitTable = nullptr;          // and its table methods
 AtkSelectionIface* toolkitSelection = nullptr;  // and its selection methods
 
 GtkTreeView* viewOf(gpointer accessible) {
@@ -135,7 +135,8 @@ gboolean isRowSelected(AtkTable* table, gint row) {
   if (!model) return toolkitTable->is_row_selected(table, row);
   if (!isRow(model, row)) return FALSE;
   GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-  gboolean selected = gtk_tree_selection_path_is_selected(gtk_tree_view_get_selection(viewOf(table)), path);
+  gboolean selected =
+      gtk_tree_selection_path_is_selected(gtk_tree_view_get_selection(viewOf(table)), path);
   gtk_tree_path_free(path);
   return selected;
 }
@@ -193,7 +194,8 @@ AtkObject* refSelection(AtkSelection* selection, gint i) {
   gint columns = atk_table_get_n_columns(table);
   gint* rows = nullptr;
   gint selected = atk_table_get_selected_rows(table, &rows);
-  AtkObject* cell = i >= 0 && i < columns * selected ? refAt(table, rows[i / columns], i % columns) : nullptr;
+  AtkObject* cell =
+      i >= 0 && i < columns * selected ? refAt(table, rows[i / columns], i % columns) : nullptr;
   g_free(rows);
   return cell;
 }

@@ -83,7 +83,8 @@ bool readStart(int fd, std::size_t size, std::string& saved) {
 bool writeAll(int fd, const std::string& bytes, std::size_t& written) {
   written = 0;
   while (written < bytes.size()) {
-    ssize_t n = ::pwrite(fd, bytes.data() + written, bytes.size() - written, static_cast<off_t>(written));
+    ssize_t n =
+        ::pwrite(fd, bytes.data() + written, bytes.size() - written, static_cast<off_t>(written));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = ENOSPC;
@@ -108,12 +109,14 @@ bool reserve(int fd, std::size_t size) {
 
 // Puts an existing file back as it was: the saved bytes over what was
 // overwritten, the old length, and the room reserved past it released.
-void rollBack(int fd, const std::string& saved, std::size_t written, off_t oldSize, std::size_t newSize) {
+void rollBack(int fd, const std::string& saved, std::size_t written, off_t oldSize,
+              std::size_t newSize) {
   std::size_t unused = 0;
   writeAll(fd, saved.substr(0, std::min(written, saved.size())), unused);
   if (::ftruncate(fd, oldSize) != 0) return;
   if (static_cast<off_t>(newSize) > oldSize)
-    ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, oldSize, static_cast<off_t>(newSize) - oldSize);
+    ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, oldSize,
+                static_cast<off_t>(newSize) - oldSize);
   ::fdatasync(fd);
 }
 
@@ -142,7 +145,8 @@ bool write(const std::string& fileName, const std::string& bytes) {
   // new length stays on disk until the new bytes are safely there.
   const off_t oldSize = before.st_size;
   std::string saved;
-  if (target->readable && !readStart(fd, std::min<std::size_t>(oldSize, bytes.size()), saved)) return false;
+  if (target->readable && !readStart(fd, std::min<std::size_t>(oldSize, bytes.size()), saved))
+    return false;
 
   // A short write (a full disk, the file-size limit) or a failed sync means
   // the header is not on disk whole. The sync comes before the old tail is

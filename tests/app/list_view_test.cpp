@@ -130,7 +130,8 @@ class ListViewTest : public testing::Test {
                 ", description " + orNone(atk_table_get_row_description(asTable, row)) +
                 ", header " + describe(atk_table_get_row_header(asTable, row));
     }
-    text += "\nselected cells " + std::to_string(atk_selection_get_selection_count(ATK_SELECTION(table)));
+    text += "\nselected cells " +
+            std::to_string(atk_selection_get_selection_count(ATK_SELECTION(table)));
     AtkPtr beyond(atk_object_ref_accessible_child(table, atk_object_get_n_accessible_children(table)));
     text += "\nbeyond the last: " + describe(beyond.get());
     return text;
@@ -188,10 +189,13 @@ TEST_F(ListViewTest, ChangesTheSelectionAndTakesRowNotesAsTheToolkitsOwn) {
     std::function<int(AtkTable*)> change;  // its answer
   } const steps[] = {
       {"select row 2", [](AtkTable* t) { return atk_table_add_row_selection(t, 2); }},
-      {"select the last row", [](AtkTable* t) { return atk_table_add_row_selection(t, kRows - 1); }},
-      {"select past the last row", [](AtkTable* t) { return atk_table_add_row_selection(t, kRows); }},
+      {"select the last row",
+       [](AtkTable* t) { return atk_table_add_row_selection(t, kRows - 1); }},
+      {"select past the last row",
+       [](AtkTable* t) { return atk_table_add_row_selection(t, kRows); }},
       {"unselect row 3", [](AtkTable* t) { return atk_table_remove_row_selection(t, 3); }},
-      {"unselect row 4, not selected", [](AtkTable* t) { return atk_table_remove_row_selection(t, 4); }},
+      {"unselect row 4, not selected",
+       [](AtkTable* t) { return atk_table_remove_row_selection(t, 4); }},
   };
   const std::vector<std::pair<int, int>> cells = {{2, 0}, {3, 1}, {4, 2}, {kRows - 1, 0}};
   for (const auto& step : steps) {
@@ -202,7 +206,8 @@ TEST_F(ListViewTest, ChangesTheSelectionAndTakesRowNotesAsTheToolkitsOwn) {
       gui::selectRow(*list_, 3);
       int answer = step.change(ATK_TABLE(tables[which]));
       outcome[which] = "answer " + std::to_string(answer) + ", list's selection " +
-                       std::to_string(list_->selectedIndex()) + "\n" + answers(tables[which], cells);
+                       std::to_string(list_->selectedIndex()) + "\n" +
+                       answers(tables[which], cells);
     }
     EXPECT_EQ(outcome[1], outcome[0]);
 
@@ -285,14 +290,16 @@ class DeepListViewTest : public ListViewTest {
 
   std::string readRow(int row) {
     AtkPtr cells[3];
-    for (int column = 0; column < 3; ++column) cells[column].reset(atk_table_ref_at(ATK_TABLE(ours_), row, column));
+    for (int column = 0; column < 3; ++column)
+      cells[column].reset(atk_table_ref_at(ATK_TABLE(ours_), row, column));
     if (!cells[0] || !cells[1] || !cells[2]) return "no cell";
     AtkPtr toggle(atk_object_ref_accessible_child(cells[0].get(), 0));
     AtkPtr name(atk_object_ref_accessible_child(cells[0].get(), 1));
     GObjectPtr<AtkStateSet> states(atk_object_ref_state_set(toggle.get()));
     bool ticked = atk_state_set_contains_state(states.get(), ATK_STATE_CHECKED);
-    return std::to_string(row) + (ticked ? " ticked " : " unticked ") + atk_object_get_name(name.get()) + " " +
-           atk_object_get_name(cells[1].get()) + " " + atk_object_get_name(cells[2].get()) + " @" +
+    return std::to_string(row) + (ticked ? " ticked " : " unticked ") +
+           atk_object_get_name(name.get()) + " " + atk_object_get_name(cells[1].get()) + " " +
+           atk_object_get_name(cells[2].get()) + " @" +
            std::to_string(atk_object_get_index_in_parent(cells[0].get())) + "," +
            std::to_string(atk_object_get_index_in_parent(cells[1].get())) + "," +
            std::to_string(atk_object_get_index_in_parent(cells[2].get()));
@@ -345,7 +352,8 @@ TEST_F(DeepListViewTest, ReadsEveryCellThroughTheBridge) {
   if (!modules || !strstr(modules, "atk-bridge") || g_getenv("NO_AT_BRIDGE"))
     GTEST_SKIP() << "the accessibility bridge is not loaded here";
 
-  std::vector<std::string> argv = {"/usr/bin/python3", "-B", TOLVANE_READ_CELLS, std::to_string(getpid())};
+  std::vector<std::string> argv = {"/usr/bin/python3", "-B", TOLVANE_READ_CELLS,
+                                   std::to_string(getpid())};
   std::string expected;
   for (const auto& order : orders_)
     for (int row : order) {
@@ -358,8 +366,8 @@ TEST_F(DeepListViewTest, ReadsEveryCellThroughTheBridge) {
   GPid pid = 0;
   gint out = -1;
   GError* error = nullptr;
-  ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, args.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                       nullptr, &pid, nullptr, &out, nullptr, &error))
+  ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, args.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD,
+                                       nullptr, nullptr, &pid, nullptr, &out, nullptr, &error))
       << error->message;
   UniqueFd output(out);
   // The reader's answers come from this process's main loop: it runs until

@@ -291,7 +291,8 @@ TEST_F(HeaderFileTest, AWriteToAFullDiskLeavesTheTargetAsItWas) {
       {"a new file", noTarget, &kSmall, false},
       {"a new file", noTarget, &kLarge, false},
       {"a smaller file", [](const fs::path& p) { sized(p, 300); }, &kLarge, false},
-      {"a larger file with a hole at its start", [&](const fs::path& p) { sparse(p, larger); }, &kLarge, false},
+      {"a larger file with a hole at its start", [&](const fs::path& p) { sparse(p, larger); },
+       &kLarge, false},
       {"a larger file", [&](const fs::path& p) { sized(p, larger); }, &kLarge, true},
   };
   for (const auto& c : cases) {
@@ -302,12 +303,16 @@ TEST_F(HeaderFileTest, AWriteToAFullDiskLeavesTheTargetAsItWas) {
       const Leftover before = Leftover::of(file);
       fillUp(dir_ / "filler");
       if (HeaderFile::write(file, *c.bytes) != c.fits) return kWrongReport;
-      if (c.fits) return readFile(file) == *c.bytes && Leftover::of(file).inode == before.inode ? kAsExpected : kNotWhole;
+      if (c.fits) {
+        bool whole = readFile(file) == *c.bytes && Leftover::of(file).inode == before.inode;
+        return whole ? kAsExpected : kNotWhole;
+      }
       return before.untouched(file) ? kAsExpected : kChanged;
     });
     if (result == kCannotSetUp) GTEST_SKIP() << "no right to mount a tmpfs here";
-    const char* const failures[] = {"", c.fits ? "a header that fits was refused" : "a full disk was not reported",
-                                    "the header was not written whole", "the target was changed or left behind"};
+    const char* const failures[] = {
+        "", c.fits ? "a header that fits was refused" : "a full disk was not reported",
+        "the header was not written whole", "the target was changed or left behind"};
     ASSERT_NE(result, -1) << "the child crashed";
     EXPECT_EQ(result, kAsExpected) << failures[result];
   }
