@@ -28,7 +28,8 @@ void tolvane_list_view_init(TolvaneListView*) {}
 //
 // Handing out a cell or counting the children, it lets the toolkit's code
 // answer, with the model counting its rows without a walk meanwhile
-// (RowSlots::CountWithoutWalk).
+// (RowSlots::CountWithoutWalk; the test HandsOutCellsWithoutAskingAboutEveryRow
+// counts the model's answers).
 //
 // Every question about a row by its number (the cell at a row and column,
 // whether a row is selected, selecting and unselecting one, a row's header
@@ -41,18 +42,18 @@ void tolvane_list_view_init(TolvaneListView*) {}
 // answer differs on purpose: a row past the end is not selected, where the
 // toolkit reads the row its walk's spent iterator last pointed to.
 //
-// Checked with gdb and by disassembly on libgail-common 2.24.33-2+deb12u1
-// and libgtk2.0-0 2.24.33-2+deb12u1: the walk is the function at offset
-// 0x32fd0 of libgail.so, reached from the table's get_index_at and, through
-// the same row lookup, from is_row_selected, is_selected, add and remove
-// row selection, the row header and description, and the selection's
-// ref_selection and is_child_selected (the toolkit's own ref_child, n_rows
-// and get_row_at_index do not walk). tests/app/list_view_test.cpp guards
-// it: every answer against the toolkit's own on the same view where the
-// toolkit's walk is short, and the cells and rows past row 65,536 of a
-// list of a million rows, read in the process and, through the bridge, from
-// another process (list_view_bridge_test). A model that is not flat is left
-// to the toolkit.
+// Found on libgail-common 2.24.33-2+deb12u1 with libgtk2.0-0
+// 2.24.33-2+deb12u1: with gdb, the walk is the function at offset 0x32fd0 of
+// libgail.so (65,513 frames deep when the stack ran out, for row 69,998),
+// called from the table's get_index_at; is_row_selected, is_selected, add
+// and remove row selection, the row header and description, and the
+// selection's ref_selection and is_child_selected overflow the same way on
+// a deep row, while the toolkit's ref_child and get_row_at_index find a row
+// without it. tests/app/list_view_test.cpp guards this: every answer against
+// the toolkit's own on the same view where the toolkit's walk is short, and
+// the cells and rows past row 65,536 of a list of a million rows, read in
+// the process and, through the bridge, from another process
+// (list_view_bridge_test). A model that is not flat is left to the toolkit.
 
 AtkObjectClass* toolkitClass = nullptr;         // the toolkit's accessible class for tree views
 AtkTableIface* toolkitTable = nullptr;          // and its table methods
