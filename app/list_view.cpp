@@ -2,6 +2,9 @@
 
 #include "app/row_slots.hpp"
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 // --- The view ----------------------------------------------------------------
@@ -20,6 +23,91 @@ void tolvane_list_view_class_init(TolvaneListViewClass*) {}
 
 void tolvane_list_view_init(TolvaneListView*) {}
 
+// --- The cells it hands out --------------------------------------------------
+//
+// A cell of a column with more than one renderer (the tick and the name) is
+// a container with one part for each renderer. The toolkit has each part
+// hold a reference on the container, its parent, while the container holds
+// its parts: a cycle, so such a cell is never freed, and the toolkit's cell
+// cache, which it searches one entry at a time for every cell it hands out,
+// grows with every row read.
+//
+// The first time a container passes through here, each part is made to
+// hold its container only while something besides the container holds the
+// part: a toggle reference on the part takes the place of the container's
+// own and tells when the part gains a holder outside or loses its last one.
+// A part held outside thus keeps its parent, as the toolkit's own parts do,
+// and once nothing outside holds the container or any part, the container
+// is freed and frees its parts. Just before it drops them, their pointers to
+// it are cleared, so that no part drops a reference on it that it no longer
+// holds. Cells of the other columns are held by nothing of the toolkit's and
+// are freed as soon as nothing else holds them.
+
+// On a container cell: its parts (std::vector<AtkObject*>), set once it
+// has been seen here.
+GQuark containerParts() {
+  static const GQuark quark = g_quark_from_static_string("tolvane-list-view-cell-parts");
+  return quark;
+}
+
+// On a part: set while it holds a reference on its container.
+GQuark holdsContainer() {
+  static const GQuark quark = g_quark_from_static_string("tolvane-list-view-holds-container");
+  return quark;
+}
+
+// The toggle reference's notification: `part` has gained a holder besides
+// its container (isLast false) or lost its last one (isLast true).
+void partToggled(gpointer, GObject* part, gboolean isLast) {
+  AtkObject* container = ATK_OBJECT(part)->accessible_parent;
+  bool holds = g_object_get_qdata(part, holdsContainer()) != nullptr;
+  if (!container || holds == !isLast) return;
+  g_object_set_qdata(part, holdsContainer(), isLast ? nullptr : GINT_TO_POINTER(TRUE));
+  // The container may go with this reference, and this part with it.
+  if (isLast)
+    g_object_unref(container);
+  else
+    g_object_ref(container);
+}
+
+// The container is being freed, so no part holds it; its parts go next.
+void containerDisposed(gpointer parts, GObject*) {
+  auto* those = static_cast<std::vector<AtkObject*>*>(parts);
+  for (AtkObject* part : *those) part->accessible_parent = nullptr;
+  delete those;
+}
+
+// `cell`, handed out by the toolkit; a container is made freeable the
+// first time it is seen.
+AtkObject* handedOut(AtkObject* cell) {
+  static GType containerType = G_TYPE_INVALID;  // registered with its first cell
+  if (!containerType) containerType = g_type_from_name("GailContainerCell");
+  if (!cell || !containerType || !g_type_is_a(G_OBJECT_TYPE(cell), containerType) ||
+      g_object_get_qdata(G_OBJECT(cell), containerParts()))
+    return cell;
+  auto parts = std::make_unique<std::vector<AtkObject*>>();
+  bool ownParts = true;
+  for (gint i = 0, n = atk_object_get_n_accessible_children(cell); i < n; ++i) {
+    AtkObject* part = atk_object_ref_accessible_child(cell, i);
+    if (!part) continue;
+    ownParts = ownParts && part->accessible_parent == cell;
+    parts->push_back(part);
+  }
+  if (!ownParts) {  // not a cell as the toolkit makes them: left as it is
+    for (AtkObject* part : *parts) g_object_unref(part);
+    return cell;
+  }
+  for (AtkObject* part : *parts) {
+    g_object_set_qdata(G_OBJECT(part), holdsContainer(), GINT_TO_POINTER(TRUE));
+    g_object_add_toggle_ref(G_OBJECT(part), partToggled, nullptr);
+    g_object_unref(part);  // the reference taken above
+    g_object_unref(part);  // the container's, which the toggle reference now stands for
+  }
+  g_object_set_qdata(G_OBJECT(cell), containerParts(), parts.get());
+  g_object_weak_ref(G_OBJECT(cell), containerDisposed, parts.release());
+  return cell;
+}
+
 // --- Its accessible ----------------------------------------------------------
 //
 // A subclass, made at run time, of whatever accessible the toolkit gives
@@ -29,7 +117,8 @@ void tolvane_list_view_init(TolvaneListView*) {}
 // Handing out a cell or counting the children, it lets the toolkit's code
 // answer, with the model counting its rows without a walk meanwhile
 // (RowSlots::CountWithoutWalk; the test HandsOutCellsWithoutAskingAboutEveryRow
-// counts the model's answers).
+// counts the model's answers), and lets a container cell it hands out be
+// freed (above; FreesAFirstColumnCellAndItsPartsOnceNothingHoldsThem).
 //
 // Every question about a row by its number (the cell at a row and column,
 // whether a row is selected, selecting and unselecting one, a row's header
@@ -104,7 +193,7 @@ GQuark rowInfoGiven() {
 
 AtkObject* refChild(AtkObject* accessible, gint index) {
   RowSlots::CountWithoutWalk counting(modelOf(accessible));
-  return toolkitClass->ref_child(accessible, index);
+  return handedOut(toolkitClass->ref_child(accessible, index));
 }
 
 gint getNChildren(AtkObject* accessible) {
@@ -125,7 +214,7 @@ gint getIndexAt(AtkTable* table, gint row, gint column) {
 AtkObject* refAt(AtkTable* table, gint row, gint column) {
   if (!flatModelOf(table)) {
     RowSlots::CountWithoutWalk counting(modelOf(table));
-    return toolkitTable->ref_at(table, row, column);
+    return handedOut(toolkitTable->ref_at(table, row, column));
   }
   gint index = getIndexAt(table, row, column);
   return index < 0 ? nullptr : atk_object_ref_accessible_child(ATK_OBJECT(table), index);
@@ -190,7 +279,7 @@ void setRowHeader(AtkTable* table, gint row, AtkObject* header) {
 
 // The selection's cells: every cell of each selected row, row by row.
 AtkObject* refSelection(AtkSelection* selection, gint i) {
-  if (!flatModelOf(selection)) return toolkitSelection->ref_selection(selection, i);
+  if (!flatModelOf(selection)) return handedOut(toolkitSelection->ref_selection(selection, i));
   AtkTable* table = ATK_TABLE(selection);
   gint columns = atk_table_get_n_columns(table);
   gint* rows = nullptr;

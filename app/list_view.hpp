@@ -7,7 +7,9 @@
 // walk took tens of milliseconds on each key press in the list and on each
 // cell read through the table), and it finds a row by its number in one
 // step, where the toolkit's recursive walk overflows the stack past about
-// 65,000 rows.
+// 65,000 rows. A cell of the first column (the tick and the name) is freed
+// once nothing holds it or its parts, where the toolkit's own is kept for
+// good and slows every later cell read.
 #pragma once
 
 #include <gtk/gtk.h>

@@ -41,21 +41,26 @@ constexpr int kRows = 20000;
 using AtkPtr = GObjectPtr<AtkObject>;
 
 // What an accessible cell says of itself, and of its parts (the check box
-// and the name of column 0), in one line.
-std::string describe(AtkObject* cell) {
+// and the name of column 0), in one line: among it, whether it names
+// `parent` (its table, or the cell it is a part of) as its parent.
+std::string describe(AtkObject* cell, AtkObject* parent) {
   if (!cell) return "none";
   std::string text = std::string(atk_role_get_name(atk_object_get_role(cell))) + " '" +
                      (atk_object_get_name(cell) ? atk_object_get_name(cell) : "") + "' #" +
-                     std::to_string(atk_object_get_index_in_parent(cell));
+                     std::to_string(atk_object_get_index_in_parent(cell)) +
+                     (atk_object_get_parent(cell) == parent ? " of its parent" : " of another");
   GObjectPtr<AtkStateSet> states(atk_object_ref_state_set(cell));
   for (AtkStateType state : {ATK_STATE_CHECKED, ATK_STATE_SELECTED, ATK_STATE_SHOWING,
                              ATK_STATE_VISIBLE, ATK_STATE_FOCUSED, ATK_STATE_DEFUNCT})
     if (atk_state_set_contains_state(states.get(), state))
       text += std::string(" ") + atk_state_type_get_name(state);
+  if (ATK_IS_ACTION(cell))
+    for (int i = 0; i < atk_action_get_n_actions(ATK_ACTION(cell)); ++i)
+      text += std::string(" (") + atk_action_get_name(ATK_ACTION(cell), i) + ")";
   int parts = atk_object_get_n_accessible_children(cell);
   for (int i = 0; i < parts; ++i) {
     AtkPtr part(atk_object_ref_accessible_child(cell, i));
-    text += " [" + describe(part.get()) + "]";
+    text += " [" + describe(part.get(), cell) + "]";
   }
   return text;
 }
@@ -120,7 +125,8 @@ class ListViewTest : public testing::Test {
       G_GNUC_END_IGNORE_DEPRECATIONS
       AtkPtr byIndex(index >= 0 ? atk_object_ref_accessible_child(table, index) : nullptr);
       text += "\n(" + std::to_string(row) + ", " + std::to_string(column) + ") index " +
-              std::to_string(index) + ": " + describe(at.get()) + " | " + describe(byIndex.get());
+              std::to_string(index) + ": " + describe(at.get(), table) + " | " +
+              describe(byIndex.get(), table);
       // Rows past the end are left out: the toolkit reads them off an
       // iterator that its walk has run past the last row.
       if (row < atk_table_get_n_rows(asTable))
@@ -128,12 +134,12 @@ class ListViewTest : public testing::Test {
                 std::to_string(atk_table_is_selected(asTable, row, column)) +
                 std::to_string(atk_selection_is_child_selected(ATK_SELECTION(table), index)) +
                 ", description " + orNone(atk_table_get_row_description(asTable, row)) +
-                ", header " + describe(atk_table_get_row_header(asTable, row));
+                ", header " + describe(atk_table_get_row_header(asTable, row), table);
     }
     text += "\nselected cells " +
             std::to_string(atk_selection_get_selection_count(ATK_SELECTION(table)));
     AtkPtr beyond(atk_object_ref_accessible_child(table, atk_object_get_n_accessible_children(table)));
-    text += "\nbeyond the last: " + describe(beyond.get());
+    text += "\nbeyond the last: " + describe(beyond.get(), table);
     return text;
   }
 
@@ -223,9 +229,11 @@ TEST_F(ListViewTest, ChangesTheSelectionAndTakesRowNotesAsTheToolkitsOwn) {
     }
   }
 
-  // Each accessible keeps the notes given to it.
-  AtkPtr header(atk_table_ref_at(ATK_TABLE(ours_), 0, 0));
+  // Each accessible keeps the notes given to it, a row's header being a
+  // cell of its own.
+  AtkPtr header;
   for (AtkObject* table : {theirs_.get(), ours_}) {
+    header.reset(atk_table_ref_at(ATK_TABLE(table), 0, 0));
     atk_table_set_row_description(ATK_TABLE(table), 1, "the second");
     atk_table_set_row_header(ATK_TABLE(table), 2, header.get());
   }
@@ -248,6 +256,91 @@ TEST_F(ListViewTest, HandsOutCellsWithoutAskingAboutEveryRow) {
   hasChildCalls = 0;
   atk_object_get_n_accessible_children(theirs_.get());
   EXPECT_GE(hasChildCalls, kRows);
+}
+
+// Tells whether an object has been freed, without holding it.
+class Freed {
+ public:
+  explicit Freed(AtkObject* object) : object_(object) {
+    g_object_add_weak_pointer(G_OBJECT(object_), reinterpret_cast<gpointer*>(&object_));
+  }
+  Freed(const Freed&) = delete;
+  Freed& operator=(const Freed&) = delete;
+  ~Freed() {
+    if (object_)
+      g_object_remove_weak_pointer(G_OBJECT(object_), reinterpret_cast<gpointer*>(&object_));
+  }
+  explicit operator bool() const { return object_ == nullptr; }
+
+ private:
+  AtkObject* object_;
+};
+
+// A cell of the first column is a container of two parts, the tick and the
+// name. Whatever is kept of it after it was read, the cell and its parts
+// answer as the toolkit's own while anything of them is held, the tick's
+// action reaches its row, and once nothing is held all three are freed: the
+// toolkit's cell cache, searched for every cell handed out, keeps only what
+// is held.
+TEST_F(ListViewTest, FreesAFirstColumnCellAndItsPartsOnceNothingHoldsThem) {
+  enum { kCell, kTick, kName };
+  const struct {
+    const char* what;
+    std::vector<int> kept;  // dropped in this order
+  } cases[] = {
+      {"nothing kept", {}},
+      {"the cell kept", {kCell}},
+      {"the tick kept", {kTick}},
+      {"the name kept", {kName}},
+      {"the tick, then the name kept", {kTick, kName}},
+      {"the name, then the cell kept", {kName, kCell}},
+  };
+  constexpr int kRow = 7;
+  AtkTable* table = ATK_TABLE(ours_);
+  // The tick's action toggles the check box renderer of its row (the list
+  // itself ticks a row only for a click over the box).
+  using Paths = std::vector<std::string>;
+  auto* toggled = new Paths;  // the handler's, freed with it
+  GList* renderers = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(list_->column(0)));
+  g_signal_connect_data(
+      renderers->data, "toggled",
+      G_CALLBACK(+[](GtkCellRendererToggle*, gchar* path, gpointer seen) {
+        static_cast<Paths*>(seen)->push_back(path);
+      }),
+      toggled, [](gpointer seen, GClosure*) { delete static_cast<Paths*>(seen); },
+      GConnectFlags(0));
+  g_list_free(renderers);
+  AtkPtr theirs(atk_table_ref_at(ATK_TABLE(theirs_.get()), kRow, 0));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AtkPtr read[3];
+    read[kCell].reset(atk_table_ref_at(table, kRow, 0));
+    ASSERT_TRUE(read[kCell]);
+    read[kTick].reset(atk_object_ref_accessible_child(read[kCell].get(), 0));
+    read[kName].reset(atk_object_ref_accessible_child(read[kCell].get(), 1));
+    AtkObject* cell = read[kCell].get();
+    AtkObject* tick = read[kTick].get();
+    Freed freed[3] = {Freed(cell), Freed(tick), Freed(read[kName].get())};
+    std::vector<AtkPtr> held;
+    for (int kept : c.kept) held.push_back(std::move(read[kept]));
+    for (AtkPtr& dropped : read) dropped.reset();
+
+    for (size_t left = held.size(); left > 0; --left) {
+      SCOPED_TRACE(testing::Message() << left << " held");
+      ASSERT_FALSE(freed[kCell] || freed[kTick] || freed[kName]);
+      AtkPtr again(atk_table_ref_at(table, kRow, 0));
+      EXPECT_EQ(again.get(), cell);
+      EXPECT_EQ(describe(cell, ours_), describe(theirs.get(), theirs_.get()));
+      if (held.front().get() == tick) {
+        toggled->clear();
+        ASSERT_TRUE(atk_action_do_action(ATK_ACTION(tick), 0));
+        EXPECT_TRUE(gui::waitUntil([&] { return !toggled->empty(); }));
+        EXPECT_EQ(*toggled, Paths{std::to_string(kRow)});
+      }
+      held.erase(held.begin());
+    }
+    EXPECT_TRUE(freed[kCell] && freed[kTick] && freed[kName]);
+  }
 }
 
 // A list of a million rows, two of them ticked with real clicks, read at
