@@ -9,8 +9,13 @@
 #include "util/unique.hpp"
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,28 +41,39 @@ constexpr int kRows = 20000;
 using AtkPtr = GObjectPtr<AtkObject>;
 
 // What an accessible cell says of itself, and of its parts (the check box
-// and the name of column 0), in one line.
-std::string describe(AtkObject* cell) {
+// and the name of column 0), in one line: among it, whether it names
+// `parent` (its table, or the cell it is a part of) as its parent.
+std::string describe(AtkObject* cell, AtkObject* parent) {
   if (!cell) return "none";
   std::string text = std::string(atk_role_get_name(atk_object_get_role(cell))) + " '" +
                      (atk_object_get_name(cell) ? atk_object_get_name(cell) : "") + "' #" +
-                     std::to_string(atk_object_get_index_in_parent(cell));
+                     std::to_string(atk_object_get_index_in_parent(cell)) +
+                     (atk_object_get_parent(cell) == parent ? " of its parent" : " of another");
   GObjectPtr<AtkStateSet> states(atk_object_ref_state_set(cell));
   for (AtkStateType state : {ATK_STATE_CHECKED, ATK_STATE_SELECTED, ATK_STATE_SHOWING,
                              ATK_STATE_VISIBLE, ATK_STATE_FOCUSED, ATK_STATE_DEFUNCT})
     if (atk_state_set_contains_state(states.get(), state))
       text += std::string(" ") + atk_state_type_get_name(state);
+  if (ATK_IS_ACTION(cell))
+    for (int i = 0; i < atk_action_get_n_actions(ATK_ACTION(cell)); ++i)
+      text += std::string(" (") + atk_action_get_name(ATK_ACTION(cell), i) + ")";
   int parts = atk_object_get_n_accessible_children(cell);
   for (int i = 0; i < parts; ++i) {
     AtkPtr part(atk_object_ref_accessible_child(cell, i));
-    text += " [" + describe(part.get()) + "]";
+    text += " [" + describe(part.get(), cell) + "]";
   }
   return text;
 }
 
+std::string orNone(const gchar* text) { return text ? std::string("'") + text + "'" : "none"; }
+
 class ListViewTest : public testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { show(kRows); }
+
+  // The list in a window on the screen, with `rows` rows: row i is named
+  // "f<i>" and takes "p<i>.l".
+  void show(int rows) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), "list view test");
     GtkWidget* fixed = gtk_fixed_new();
@@ -65,9 +81,13 @@ class ListViewTest : public testing::Test {
     list_ = FunctionList::create(GTK_FIXED(fixed), 5, 5, 490, 250, "Function", 180);
     list_->addColumn(1, "Parameter(s)", 190);
     list_->addColumn(2, "Return-Type", 105);
-    std::vector<std::string> texts;
-    for (int i = 0; i < kRows; ++i) texts.push_back("f" + std::to_string(i) + "\n(int)\nLong");
-    list_->appendRows(texts);
+    FunctionList::RowBatch batch;
+    batch.reserve(rows);
+    for (int i = 0; i < rows; ++i) {
+      std::string row = std::to_string(i);
+      batch.add("f" + row, "p" + row + ".l", "Long");
+    }
+    list_->appendRows(std::move(batch));
     gtk_widget_set_size_request(window_, 500, 260);
     gtk_widget_show_all(window_);
     ASSERT_TRUE(gui::waitUntil([&] { return gui::isOnScreen(window_); }));
@@ -105,10 +125,21 @@ class ListViewTest : public testing::Test {
       G_GNUC_END_IGNORE_DEPRECATIONS
       AtkPtr byIndex(index >= 0 ? atk_object_ref_accessible_child(table, index) : nullptr);
       text += "\n(" + std::to_string(row) + ", " + std::to_string(column) + ") index " +
-              std::to_string(index) + ": " + describe(at.get()) + " | " + describe(byIndex.get());
+              std::to_string(index) + ": " + describe(at.get(), table) + " | " +
+              describe(byIndex.get(), table);
+      // Rows past the end are left out: the toolkit reads them off an
+      // iterator that its walk has run past the last row.
+      if (row < atk_table_get_n_rows(asTable))
+        text += " | selected " + std::to_string(atk_table_is_row_selected(asTable, row)) +
+                std::to_string(atk_table_is_selected(asTable, row, column)) +
+                std::to_string(atk_selection_is_child_selected(ATK_SELECTION(table), index)) +
+                ", description " + orNone(atk_table_get_row_description(asTable, row)) +
+                ", header " + describe(atk_table_get_row_header(asTable, row), table);
     }
+    text += "\nselected cells " +
+            std::to_string(atk_selection_get_selection_count(ATK_SELECTION(table)));
     AtkPtr beyond(atk_object_ref_accessible_child(table, atk_object_get_n_accessible_children(table)));
-    text += "\nbeyond the last: " + describe(beyond.get());
+    text += "\nbeyond the last: " + describe(beyond.get(), table);
     return text;
   }
 
@@ -155,6 +186,62 @@ TEST_F(ListViewTest, AnswersAsTheToolkitsOwnAccessibleAsTheListChanges) {
   same("when empty");
 }
 
+// Selecting and unselecting rows through the table, and giving a row a
+// description and a header, do to the list and answer as through the
+// toolkit's own accessible, from the same selection each time.
+TEST_F(ListViewTest, ChangesTheSelectionAndTakesRowNotesAsTheToolkitsOwn) {
+  struct Step {
+    const char* what;
+    std::function<int(AtkTable*)> change;  // its answer
+  } const steps[] = {
+      {"select row 2", [](AtkTable* t) { return atk_table_add_row_selection(t, 2); }},
+      {"select the last row",
+       [](AtkTable* t) { return atk_table_add_row_selection(t, kRows - 1); }},
+      {"select past the last row",
+       [](AtkTable* t) { return atk_table_add_row_selection(t, kRows); }},
+      {"unselect row 3", [](AtkTable* t) { return atk_table_remove_row_selection(t, 3); }},
+      {"unselect row 4, not selected",
+       [](AtkTable* t) { return atk_table_remove_row_selection(t, 4); }},
+  };
+  const std::vector<std::pair<int, int>> cells = {{2, 0}, {3, 1}, {4, 2}, {kRows - 1, 0}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::string outcome[2];
+    AtkObject* tables[2] = {theirs_.get(), ours_};
+    for (int which = 0; which < 2; ++which) {
+      gui::selectRow(*list_, 3);
+      int answer = step.change(ATK_TABLE(tables[which]));
+      outcome[which] = "answer " + std::to_string(answer) + ", list's selection " +
+                       std::to_string(list_->selectedIndex()) + "\n" +
+                       answers(tables[which], cells);
+    }
+    EXPECT_EQ(outcome[1], outcome[0]);
+
+    // The selection's cells, which the toolkit's own hands out only by
+    // leaking its list of selected rows each time: the selected row's
+    // cells in turn, then none.
+    AtkSelection* selection = ATK_SELECTION(ours_);
+    const int row = list_->selectedIndex();
+    for (int i = 0; i <= 3; ++i) {
+      AtkPtr cell(atk_selection_ref_selection(selection, i));
+      AtkPtr expected(i < 3 && row >= 0 ? atk_table_ref_at(ATK_TABLE(ours_), row, i) : nullptr);
+      EXPECT_EQ(cell.get(), expected.get()) << "selected cell " << i;
+    }
+  }
+
+  // Each accessible keeps the notes given to it, a row's header being a
+  // cell of its own.
+  AtkPtr header;
+  for (AtkObject* table : {theirs_.get(), ours_}) {
+    header.reset(atk_table_ref_at(ATK_TABLE(table), 0, 0));
+    atk_table_set_row_description(ATK_TABLE(table), 1, "the second");
+    atk_table_set_row_header(ATK_TABLE(table), 2, header.get());
+  }
+  EXPECT_EQ(answers(ours_, cells), answers(theirs_.get(), cells));
+  EXPECT_EQ(orNone(atk_table_get_row_description(ATK_TABLE(ours_), 1)), "'the second'");
+  EXPECT_EQ(atk_table_get_row_header(ATK_TABLE(ours_), 2), header.get());
+}
+
 TEST_F(ListViewTest, HandsOutCellsWithoutAskingAboutEveryRow) {
   AtkTable* table = ATK_TABLE(ours_);
   hasChildCalls = 0;
@@ -169,6 +256,228 @@ TEST_F(ListViewTest, HandsOutCellsWithoutAskingAboutEveryRow) {
   hasChildCalls = 0;
   atk_object_get_n_accessible_children(theirs_.get());
   EXPECT_GE(hasChildCalls, kRows);
+}
+
+// Tells whether an object has been freed, without holding it.
+class Freed {
+ public:
+  explicit Freed(AtkObject* object) : object_(object) {
+    g_object_add_weak_pointer(G_OBJECT(object_), reinterpret_cast<gpointer*>(&object_));
+  }
+  Freed(const Freed&) = delete;
+  Freed& operator=(const Freed&) = delete;
+  ~Freed() {
+    if (object_)
+      g_object_remove_weak_pointer(G_OBJECT(object_), reinterpret_cast<gpointer*>(&object_));
+  }
+  explicit operator bool() const { return object_ == nullptr; }
+
+ private:
+  AtkObject* object_;
+};
+
+// A cell of the first column is a container of two parts, the tick and the
+// name. Whatever is kept of it after it was read, the cell and its parts
+// answer as the toolkit's own while anything of them is held, the tick's
+// action reaches its row, and once nothing is held all three are freed: the
+// toolkit's cell cache, searched for every cell handed out, keeps only what
+// is held.
+TEST_F(ListViewTest, FreesAFirstColumnCellAndItsPartsOnceNothingHoldsThem) {
+  enum { kCell, kTick, kName };
+  const struct {
+    const char* what;
+    std::vector<int> kept;  // dropped in this order
+  } cases[] = {
+      {"nothing kept", {}},
+      {"the cell kept", {kCell}},
+      {"the tick kept", {kTick}},
+      {"the name kept", {kName}},
+      {"the tick, then the name kept", {kTick, kName}},
+      {"the name, then the cell kept", {kName, kCell}},
+  };
+  constexpr int kRow = 7;
+  AtkTable* table = ATK_TABLE(ours_);
+  // The tick's action toggles the check box renderer of its row (the list
+  // itself ticks a row only for a click over the box).
+  using Paths = std::vector<std::string>;
+  auto* toggled = new Paths;  // the handler's, freed with it
+  GList* renderers = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(list_->column(0)));
+  g_signal_connect_data(
+      renderers->data, "toggled",
+      G_CALLBACK(+[](GtkCellRendererToggle*, gchar* path, gpointer seen) {
+        static_cast<Paths*>(seen)->push_back(path);
+      }),
+      toggled, [](gpointer seen, GClosure*) { delete static_cast<Paths*>(seen); },
+      GConnectFlags(0));
+  g_list_free(renderers);
+  AtkPtr theirs(atk_table_ref_at(ATK_TABLE(theirs_.get()), kRow, 0));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AtkPtr read[3];
+    read[kCell].reset(atk_table_ref_at(table, kRow, 0));
+    ASSERT_TRUE(read[kCell]);
+    read[kTick].reset(atk_object_ref_accessible_child(read[kCell].get(), 0));
+    read[kName].reset(atk_object_ref_accessible_child(read[kCell].get(), 1));
+    AtkObject* cell = read[kCell].get();
+    AtkObject* tick = read[kTick].get();
+    Freed freed[3] = {Freed(cell), Freed(tick), Freed(read[kName].get())};
+    std::vector<AtkPtr> held;
+    for (int kept : c.kept) held.push_back(std::move(read[kept]));
+    for (AtkPtr& dropped : read) dropped.reset();
+
+    for (size_t left = held.size(); left > 0; --left) {
+      SCOPED_TRACE(testing::Message() << left << " held");
+      ASSERT_FALSE(freed[kCell] || freed[kTick] || freed[kName]);
+      AtkPtr again(atk_table_ref_at(table, kRow, 0));
+      EXPECT_EQ(again.get(), cell);
+      EXPECT_EQ(describe(cell, ours_), describe(theirs.get(), theirs_.get()));
+      if (held.front().get() == tick) {
+        toggled->clear();
+        ASSERT_TRUE(atk_action_do_action(ATK_ACTION(tick), 0));
+        EXPECT_TRUE(gui::waitUntil([&] { return !toggled->empty(); }));
+        EXPECT_EQ(*toggled, Paths{std::to_string(kRow)});
+      }
+      held.erase(held.begin());
+    }
+    EXPECT_TRUE(freed[kCell] && freed[kTick] && freed[kName]);
+  }
+}
+
+// A list of a million rows, two of them ticked with real clicks, read at
+// rows past the 65,536th and in any order. The toolkit's own accessible
+// finds such rows by a recursion one frame deep per row before them, which
+// overflows the stack: only the list's own is asked here.
+class DeepListViewTest : public ListViewTest {
+ protected:
+  static constexpr int kDeepRows = 1000000;
+
+  void SetUp() override {
+    show(kDeepRows);
+    for (int row : {65536, kDeepRows - 1}) tickByClick(row);
+  }
+
+  void tickByClick(int row) {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_view_scroll_to_cell(list_->view(), path, nullptr, TRUE, 0.5, 0);
+    GdkWindow* bin = gtk_tree_view_get_bin_window(list_->view());
+    ASSERT_TRUE(gui::waitUntil([&] {
+      GdkRectangle cell;
+      gtk_tree_view_get_cell_area(list_->view(), path, list_->column(0), &cell);
+      return cell.height > 0 && cell.y >= 0 && cell.y + cell.height <= gdk_window_get_height(bin);
+    }));
+    gtk_tree_path_free(path);
+    gui::CheckBoxSpot spot = gui::checkBoxSpot(*list_, row);
+    gui::click(bin, (spot.left + spot.right) / 2, spot.middleY);
+    ASSERT_TRUE(gui::waitUntil([&] { return list_->isTicked(row); })) << "row " << row;
+  }
+
+  // One row as a screen reader reads it (tests/app/read_cells.py prints the
+  // same): its tick, its three texts and the cells' places in the table.
+  static std::string expectedRow(int row) {
+    std::string n = std::to_string(row);
+    bool ticked = row == 65536 || row == kDeepRows - 1;
+    return n + (ticked ? " ticked" : " unticked") + " f" + n + " p" + n + ".l Long @" +
+           std::to_string((row + 1) * 3) + "," + std::to_string((row + 1) * 3 + 1) + "," +
+           std::to_string((row + 1) * 3 + 2);
+  }
+
+  std::string readRow(int row) {
+    AtkPtr cells[3];
+    for (int column = 0; column < 3; ++column)
+      cells[column].reset(atk_table_ref_at(ATK_TABLE(ours_), row, column));
+    if (!cells[0] || !cells[1] || !cells[2]) return "no cell";
+    AtkPtr toggle(atk_object_ref_accessible_child(cells[0].get(), 0));
+    AtkPtr name(atk_object_ref_accessible_child(cells[0].get(), 1));
+    GObjectPtr<AtkStateSet> states(atk_object_ref_state_set(toggle.get()));
+    bool ticked = atk_state_set_contains_state(states.get(), ATK_STATE_CHECKED);
+    return std::to_string(row) + (ticked ? " ticked " : " unticked ") +
+           atk_object_get_name(name.get()) + " " + atk_object_get_name(cells[1].get()) + " " +
+           atk_object_get_name(cells[2].get()) + " @" +
+           std::to_string(atk_object_get_index_in_parent(cells[0].get())) + "," +
+           std::to_string(atk_object_get_index_in_parent(cells[1].get())) + "," +
+           std::to_string(atk_object_get_index_in_parent(cells[2].get()));
+  }
+
+  const std::vector<std::vector<int>> orders_ = {
+      {500000, 0, kDeepRows - 1, 65536, 65535},
+      {kDeepRows - 1, 500000, 65536, 65535, 0},
+  };
+};
+
+TEST_F(DeepListViewTest, ReadsEveryCellAndAnswersForEveryRowInAnyOrder) {
+  for (const auto& order : orders_)
+    for (int row : order) EXPECT_EQ(readRow(row), expectedRow(row));
+
+  AtkTable* table = ATK_TABLE(ours_);
+  AtkSelection* selection = ATK_SELECTION(ours_);
+  for (int row : orders_[0]) {
+    SCOPED_TRACE(testing::Message() << "row " << row);
+    const int index = (row + 1) * 3 + 1;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    EXPECT_EQ(atk_table_get_index_at(table, row, 1), index);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    AtkPtr at(atk_table_ref_at(table, row, 1));
+    AtkPtr byIndex(atk_object_ref_accessible_child(ours_, index));
+    EXPECT_EQ(at.get(), byIndex.get());
+    EXPECT_EQ(atk_table_get_row_description(table, row), nullptr);
+    EXPECT_EQ(atk_table_get_row_header(table, row), nullptr);
+
+    EXPECT_TRUE(atk_table_add_row_selection(table, row));
+    EXPECT_EQ(list_->selectedIndex(), row);
+    EXPECT_TRUE(atk_table_is_row_selected(table, row));
+    EXPECT_TRUE(atk_table_is_selected(table, row, 2));
+    EXPECT_TRUE(atk_selection_is_child_selected(selection, index));
+    AtkPtr selected(atk_selection_ref_selection(selection, 1));
+    EXPECT_EQ(selected.get(), at.get());
+    EXPECT_TRUE(atk_table_remove_row_selection(table, row));
+    EXPECT_EQ(list_->selectedIndex(), -1);
+    EXPECT_FALSE(atk_table_is_row_selected(table, row));
+  }
+  AtkPtr beyond(atk_table_ref_at(table, kDeepRows, 0));
+  EXPECT_EQ(beyond.get(), nullptr);
+}
+
+// With the bridge loaded, as a screen reader finds the program: another
+// process reads the rows through AT-SPI while this one serves it. Runs
+// under the bridge's own test entry (list_view_bridge_test).
+TEST_F(DeepListViewTest, ReadsEveryCellThroughTheBridge) {
+  const char* modules = g_getenv("GTK_MODULES");
+  if (!modules || !strstr(modules, "atk-bridge") || g_getenv("NO_AT_BRIDGE"))
+    GTEST_SKIP() << "the accessibility bridge is not loaded here";
+
+  std::vector<std::string> argv = {"/usr/bin/python3", "-B", TOLVANE_READ_CELLS,
+                                   std::to_string(getpid())};
+  std::string expected;
+  for (const auto& order : orders_)
+    for (int row : order) {
+      argv.push_back(std::to_string(row));
+      expected += expectedRow(row) + "\n";
+    }
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  GPid pid = 0;
+  gint out = -1;
+  GError* error = nullptr;
+  ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, args.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD,
+                                       nullptr, nullptr, &pid, nullptr, &out, nullptr, &error))
+      << error->message;
+  UniqueFd output(out);
+  // The reader's answers come from this process's main loop: it runs until
+  // the reader has ended.
+  int status = -1;
+  bool ended = gui::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 120000);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  g_spawn_close_pid(pid);
+  ASSERT_TRUE(ended) << "the reader did not end";
+  std::string printed;
+  char chunk[4096];
+  for (ssize_t n; (n = read(output.get(), chunk, sizeof chunk)) > 0;) printed.append(chunk, n);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(printed, expected);
 }
 
 }  // namespace

@@ -541,17 +541,22 @@ TEST_F(HeaderExporterTest, AFileThatCannotBeOpenedIsReported) {
 }
 
 // Opened fine, then the write fails: a file-size limit cuts a large header
-// short. "Error", and the command reports false.
+// short. "Error", the command reports false, a new file is not left behind
+// and an existing one keeps its bytes.
 TEST_F(HeaderExporterTest, AWriteCutShortByTheFileSizeLimitIsReported) {
   MainWindow::setPathField(kDemoPath);
   addRows({{true, "big", std::string(20000, 'p'), "Long"}});
-  constexpr rlim_t kLimit = 4096;
-  FileSizeLimit limit(kLimit);
+  const std::string old = "; the header exported before\r\n";
+  writeFile(dir_ / "existing.pb", old);
+  FileSizeLimit limit(4096);
   ASSERT_TRUE(limit.ok());
-  Outcome outcome = exportWith({.name = "limited"});
-  EXPECT_FALSE(outcome.result);
-  EXPECT_EQ(outcome.boxes, std::vector<Box>{kError});
-  EXPECT_EQ(fs::file_size(dir_ / "limited.pb"), kLimit);
+  for (const char* name : {"limited", "existing"}) {
+    Outcome outcome = exportWith({.name = name});
+    EXPECT_FALSE(outcome.result) << name;
+    EXPECT_EQ(outcome.boxes, std::vector<Box>{kError}) << name;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "limited.pb"));
+  EXPECT_EQ(readFile(dir_ / "existing.pb"), old);
 }
 
 // A name that stands for something other than a regular file: "Error", and

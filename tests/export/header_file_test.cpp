@@ -1,5 +1,6 @@
 // Writing the header file: created or replaced in place, and every way it
-// can fail (before the open and after it) ends in false.
+// can fail (before the open and after it) ends in false, with the target
+// as it was.
 #include "export/header_file.hpp"
 
 #include "support/files.hpp"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -116,6 +118,17 @@ TEST_F(HeaderFileTest, AFileThatCannotBeOpenedIsNotCreated) {
   EXPECT_EQ(readFile(dir_ / "regular"), "keep");
 }
 
+// Targets made before a write, at the path given.
+void noTarget(const fs::path&) {}
+void danglingLink(const fs::path& p) { fs::create_symlink(p.filename().string() + ".missing", p); }
+void sized(const fs::path& p, std::size_t size) { writeFile(p, std::string(size, 'o')); }
+// A larger file whose start is a hole: the header needs room it does not have.
+void sparse(const fs::path& p, std::size_t size) {
+  writeFile(p, "");
+  fs::resize_file(p, size - 4);
+  std::ofstream(p, std::ios::binary | std::ios::app) << "tail";
+}
+
 constexpr int kReportedFailure = 0;
 constexpr int kReportedSuccess = 1;
 
@@ -158,6 +171,7 @@ TEST_F(HeaderFileTest, OnlyARegularFileIsWrittenAndNothingWaits) {
          fs::create_symlink(p.filename().string() + ".target", p);
        },
        true, fs::file_type::regular},
+      {"a link to a missing file", danglingLink, true, fs::file_type::regular},
       {"a FIFO without a reader", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, false,
        fs::file_type::fifo},
       {"a FIFO with a reader", fifoWithReader, false, fs::file_type::fifo},
@@ -202,33 +216,105 @@ TEST_F(HeaderFileTest, OnlyARegularFileIsWrittenAndNothingWaits) {
   }
 }
 
-// The file-size limit cuts the write short (the signal it raises is
-// ignored, as a user's shell may arrange): false, and the file holds only
-// the part that fitted.
-TEST_F(HeaderFileTest, AWriteCutShortByTheFileSizeLimitFails) {
+// What the failing writes below leave where the header was to go.
+struct Leftover {
+  bool existed = false;
+  std::string bytes;  // the old contents of an existing file
+  ino_t inode = 0;
+
+  static Leftover of(const fs::path& file) {
+    Leftover before;
+    struct stat status {};
+    before.existed = stat(file.c_str(), &status) == 0;
+    before.inode = status.st_ino;
+    if (before.existed) before.bytes = readFile(file);
+    return before;
+  }
+  // An existing file holds its bytes again in the same inode; a new one is
+  // gone.
+  bool untouched(const fs::path& file) const {
+    Leftover after = of(file);
+    if (!existed) return !after.existed;
+    return after.existed && after.inode == inode && after.bytes == bytes;
+  }
+};
+
+// The file-size limit cuts the write short once part of the header went out
+// (its signal ignored, as a user's shell may arrange): false, an existing
+// file holds its old bytes again, and a file the write made is gone, also
+// one made where a dangling link points.
+TEST_F(HeaderFileTest, AWriteCutShortByTheFileSizeLimitIsUndone) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&, std::size_t)> make;  // from the header's size
+  } const cases[] = {
+      {"a new file", [](const fs::path& p, std::size_t) { noTarget(p); }},
+      {"a dangling link", [](const fs::path& p, std::size_t) { danglingLink(p); }},
+      {"a smaller file", [](const fs::path& p, std::size_t size) { sized(p, size / 3); }},
+      {"a larger file", [](const fs::path& p, std::size_t size) { sized(p, size * 3); }},
+  };
   for (const std::string* bytes : {&kSmall, &kLarge}) {
-    fs::path file = dir_ / "limited.pb";
-    const rlim_t limit = bytes->size() / 2;
-    int result = inChild([&] {
-      FileSizeLimit fsize(limit);
-      if (!fsize.ok()) return kCannotSetUp;
-      return HeaderFile::write(file, *bytes) ? kReportedSuccess : kReportedFailure;
-    });
-    EXPECT_EQ(result, kReportedFailure) << bytes->size() << " bytes";
-    EXPECT_EQ(fs::file_size(file), limit);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << bytes->size() << " bytes");
+      fs::path file = dir_ / "limited.pb";
+      for (auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+      c.make(file, bytes->size());
+      const Leftover before = Leftover::of(file);
+      const auto names = entries(dir_);
+
+      int result = inChild([&] {
+        FileSizeLimit fsize(bytes->size() / 2);
+        if (!fsize.ok()) return kCannotSetUp;
+        return HeaderFile::write(file, *bytes) ? kReportedSuccess : kReportedFailure;
+      });
+      EXPECT_EQ(result, kReportedFailure);
+      EXPECT_TRUE(before.untouched(file));
+      EXPECT_EQ(entries(dir_), names);
+    }
   }
 }
 
-// A full disk, for real: a tiny tmpfs in a mount namespace of a child, so no
-// mount outlives the test. Needs the right to mount (root, usually).
-TEST_F(HeaderFileTest, AWriteToAFullDiskFails) {
-  for (const std::string* bytes : {&kSmall, &kLarge}) {
-    int result = onOwnTmpfs(dir_, "size=64k", [&] {
+// A full disk, for real: a small tmpfs in a mount namespace of a child, so
+// no mount outlives the test, filled up after the target was made. The
+// header's room is claimed before a byte is overwritten, so a target without
+// it keeps every byte, and a new file is not left behind; a target that
+// already holds the room is written. Needs the right to mount (root, usually).
+TEST_F(HeaderFileTest, AWriteToAFullDiskLeavesTheTargetAsItWas) {
+  constexpr int kAsExpected = 0, kWrongReport = 1, kNotWhole = 2, kChanged = 3;
+  const std::size_t larger = kLarge.size() + 36 * 1024;
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const std::string* bytes;
+    bool fits;  // the target already holds the room the header needs
+  } const cases[] = {
+      {"a new file", noTarget, &kSmall, false},
+      {"a new file", noTarget, &kLarge, false},
+      {"a smaller file", [](const fs::path& p) { sized(p, 300); }, &kLarge, false},
+      {"a larger file with a hole at its start", [&](const fs::path& p) { sparse(p, larger); },
+       &kLarge, false},
+      {"a larger file", [&](const fs::path& p) { sized(p, larger); }, &kLarge, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.what << ", " << c.bytes->size() << " bytes");
+    int result = onOwnTmpfs(dir_, "size=256k", [&] {
+      const fs::path file = dir_ / "out.pb";
+      c.make(file);
+      const Leftover before = Leftover::of(file);
       fillUp(dir_ / "filler");
-      return HeaderFile::write(dir_ / "out.pb", *bytes) ? kReportedSuccess : kReportedFailure;
+      if (HeaderFile::write(file, *c.bytes) != c.fits) return kWrongReport;
+      if (c.fits) {
+        bool whole = readFile(file) == *c.bytes && Leftover::of(file).inode == before.inode;
+        return whole ? kAsExpected : kNotWhole;
+      }
+      return before.untouched(file) ? kAsExpected : kChanged;
     });
     if (result == kCannotSetUp) GTEST_SKIP() << "no right to mount a tmpfs here";
-    EXPECT_EQ(result, kReportedFailure) << bytes->size() << " bytes";
+    const char* const failures[] = {
+        "", c.fits ? "a header that fits was refused" : "a full disk was not reported",
+        "the header was not written whole", "the target was changed or left behind"};
+    ASSERT_NE(result, -1) << "the child crashed";
+    EXPECT_EQ(result, kAsExpected) << failures[result];
   }
 }
 

@@ -93,9 +93,8 @@ TEST_F(BadExportTest, AReadOnlyFileSystemIsReported) {
   EXPECT_EQ(result, 0);
 }
 
-// Opened fine, then the write fails: an existing file is never left holding
-// part of a header with the export reported as done. The file is rewritten
-// in place, so the failure must be reported.
+// Opened fine, then the write fails: the failure is reported and the
+// existing file keeps its content, never part of a header.
 TEST_F(BadExportTest, AFailureAfterAnExistingFileWasOpenedIsReported) {
   const std::string large(200 * 1024, 'P');  // goes past the stream's buffer
 
@@ -109,6 +108,7 @@ TEST_F(BadExportTest, AFailureAfterAnExistingFileWasOpenedIsReported) {
       return HeaderFile::write(file, *bytes) ? 1 : 0;
     });
     EXPECT_EQ(result, 0) << bytes->size() << " bytes: not reported";
+    EXPECT_EQ(readFile(file), kOldContent) << bytes->size() << " bytes";
   }
 
   // A file system that fills up while the existing file is rewritten.
@@ -116,10 +116,12 @@ TEST_F(BadExportTest, AFailureAfterAnExistingFileWasOpenedIsReported) {
     writeFile(dir_ / "old.pb", kOldContent);
     fillUp(dir_ / "filler");
     // The old content's block is all the room there is.
-    return HeaderFile::write(dir_ / "old.pb", large) ? 1 : 0;
+    if (HeaderFile::write(dir_ / "old.pb", large)) return 1;
+    return readFile(dir_ / "old.pb") == kOldContent ? 0 : 2;
   });
   if (result == kCannotSetUp) GTEST_SKIP() << "no right to mount a tmpfs here";
-  EXPECT_EQ(result, 0) << "a full file system was not reported";
+  EXPECT_NE(result, 1) << "a full file system was not reported";
+  EXPECT_EQ(result, 0) << "the old file lost its content";
 }
 
 // Copied texts are not checked, but a line break inside one would break
