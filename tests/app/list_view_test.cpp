@@ -297,8 +297,8 @@ TEST_F(ListViewTest, FreesAFirstColumnCellAndItsPartsOnceNothingHoldsThem) {
   };
   constexpr int kRow = 7;
   AtkTable* table = ATK_TABLE(ours_);
-  // The tick's action toggles the check box renderer of its row (the list
-  // itself ticks a row only for a click over the box).
+  // The tick's action toggles the check box renderer of its row, which
+  // ticks or unticks the row as the keyboard does.
   using Paths = std::vector<std::string>;
   auto* toggled = new Paths;  // the handler's, freed with it
   GList* renderers = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(list_->column(0)));
@@ -332,10 +332,14 @@ TEST_F(ListViewTest, FreesAFirstColumnCellAndItsPartsOnceNothingHoldsThem) {
       EXPECT_EQ(again.get(), cell);
       EXPECT_EQ(describe(cell, ours_), describe(theirs.get(), theirs_.get()));
       if (held.front().get() == tick) {
-        toggled->clear();
-        ASSERT_TRUE(atk_action_do_action(ATK_ACTION(tick), 0));
-        EXPECT_TRUE(gui::waitUntil([&] { return !toggled->empty(); }));
-        EXPECT_EQ(*toggled, Paths{std::to_string(kRow)});
+        // Twice, so that the row ends unticked as the toolkit's own list is.
+        for (bool ticked : {true, false}) {
+          toggled->clear();
+          ASSERT_TRUE(atk_action_do_action(ATK_ACTION(tick), 0));
+          EXPECT_TRUE(gui::waitUntil([&] { return !toggled->empty(); }));
+          EXPECT_EQ(*toggled, Paths{std::to_string(kRow)});
+          EXPECT_EQ(list_->isTicked(kRow), ticked);
+        }
       }
       held.erase(held.begin());
     }
