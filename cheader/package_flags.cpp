@@ -1,0 +1,152 @@
+#include "cheader/package_flags.hpp"
+
+#include <libpkgconf/libpkgconf.h>
+
+#include <cstddef>
+#include <memory>
+#include <sys/stat.h>
+#include <utility>
+
+namespace PackageFlags {
+
+namespace {
+
+struct ClientDeleter {
+  void operator()(pkgconf_client_t* client) const { pkgconf_client_free(client); }
+};
+
+struct PackageRef {
+  pkgconf_client_t* client;
+  void operator()(pkgconf_pkg_t* package) const { pkgconf_pkg_unref(client, package); }
+};
+
+struct FragmentList {
+  pkgconf_list_t list = PKGCONF_LIST_INITIALIZER;
+  FragmentList() = default;
+  FragmentList(const FragmentList&) = delete;
+  FragmentList& operator=(const FragmentList&) = delete;
+  ~FragmentList() { pkgconf_fragment_free(&list); }
+};
+
+// A broken .pc file is the user's system, not this command's business.
+bool quiet(const char*, const pkgconf_client_t*, const void*) { return true; }
+
+// Scanning state: the link name looked for and the best package so far.
+struct Search {
+  std::string link;
+  std::string best;
+  std::size_t bestLibraries = 0;
+  std::size_t bestRequires = 0;
+};
+
+bool consider(const pkgconf_pkg_t* package, void* data) {
+  auto* search = static_cast<Search*>(data);
+  bool names = false;
+  std::size_t libraries = 0;
+  pkgconf_node_t* node;
+  PKGCONF_FOREACH_LIST_ENTRY(package->libs.head, node) {
+    auto* fragment = static_cast<const pkgconf_fragment_t*>(node->data);
+    if (fragment->type != 'l' || !fragment->data) continue;
+    ++libraries;
+    if (search->link == fragment->data) names = true;
+  }
+  if (!names || !package->id) return false;
+  // The package that is most nearly just this library: zlib rather than a
+  // cairo backend that adds -lz to its Libs.
+  std::size_t requires_ = package->required.length;
+  auto rank = [](std::size_t l, std::size_t r) { return std::pair(l, r); };
+  bool better = search->best.empty() ||
+                rank(libraries, requires_) < rank(search->bestLibraries, search->bestRequires) ||
+                (rank(libraries, requires_) == rank(search->bestLibraries, search->bestRequires) &&
+                 search->best > package->id);
+  if (better) {
+    search->best = package->id;
+    search->bestLibraries = libraries;
+    search->bestRequires = requires_;
+  }
+  return false;  // every package is looked at
+}
+
+// "-I" and the folder, or just the text for any other kind of flag.
+std::string flagText(const pkgconf_fragment_t& fragment) {
+  std::string data = fragment.data ? fragment.data : "";
+  if (!fragment.type) return data;
+  return std::string("-") + fragment.type + data;
+}
+
+bool isFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string withSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// The first -I of the package's own Cflags that exists, else its includedir.
+std::string includeFolder(pkgconf_client_t* client, pkgconf_pkg_t* package) {
+  pkgconf_node_t* node;
+  PKGCONF_FOREACH_LIST_ENTRY(package->cflags.head, node) {
+    auto* fragment = static_cast<const pkgconf_fragment_t*>(node->data);
+    if (fragment->type == 'I' && fragment->data && isFolder(fragment->data))
+      return withSlash(fragment->data);
+  }
+  const char* folder = pkgconf_tuple_find(client, &package->vars, "includedir");
+  if (folder && isFolder(folder)) return withSlash(folder);
+  return {};
+}
+
+}  // namespace
+
+std::string linkName(const std::string& libraryPath) {
+  std::string_view path = libraryPath;
+  if (!path.empty() && path.front() == '"') path.remove_prefix(1);
+  std::size_t slash = path.rfind('/');
+  std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  file = file.substr(0, file.find('"'));
+  if (!file.starts_with("lib")) return {};
+  file.remove_prefix(3);
+  std::size_t so = file.find(".so");
+  // ".so" must end the name or be followed by a version: libfoo.sox is no library.
+  while (so != std::string_view::npos && so + 3 < file.size() && file[so + 3] != '.')
+    so = file.find(".so", so + 1);
+  if (so == std::string_view::npos || so == 0) return {};
+  return std::string(file.substr(0, so));
+}
+
+std::optional<Package> find(const std::string& link) {
+  if (link.empty()) return std::nullopt;
+  pkgconf_cross_personality_t* personality = pkgconf_cross_personality_default();
+  std::unique_ptr<pkgconf_client_t, ClientDeleter> client(
+      pkgconf_client_new(quiet, nullptr, personality));
+  if (!client) return std::nullopt;
+  // Cflags as `pkg-config --cflags` gives them: Requires.private counts.
+  pkgconf_client_set_flags(client.get(), PKGCONF_PKG_PKGF_SEARCH_PRIVATE);
+  pkgconf_client_dir_list_build(client.get(), personality);
+
+  Search search{link, {}, 0};
+  if (pkgconf_pkg_t* stop = pkgconf_scan_all(client.get(), &search, consider))
+    pkgconf_pkg_unref(client.get(), stop);
+  if (search.best.empty()) return std::nullopt;
+
+  std::unique_ptr<pkgconf_pkg_t, PackageRef> package(
+      pkgconf_pkg_find(client.get(), search.best.c_str()), PackageRef{client.get()});
+  if (!package) return std::nullopt;
+
+  Package found;
+  found.name = search.best;
+  found.includeFolder = includeFolder(client.get(), package.get());
+  FragmentList cflags;
+  pkgconf_pkg_cflags(client.get(), package.get(), &cflags.list, 2000);
+  pkgconf_node_t* node;
+  PKGCONF_FOREACH_LIST_ENTRY(cflags.list.head, node) {
+    auto* fragment = static_cast<const pkgconf_fragment_t*>(node->data);
+    // pkg-config leaves out the compiler's own folders; so does clang's line.
+    if (pkgconf_fragment_has_system_dir(client.get(), fragment)) continue;
+    found.cflags.push_back(flagText(*fragment));
+  }
+  return found;
+}
+
+}  // namespace PackageFlags
