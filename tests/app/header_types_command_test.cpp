@@ -7,6 +7,7 @@
 #include "support/chooser.hpp"
 #include "support/files.hpp"
 #include "support/gui_helpers.hpp"
+#include "support/row_print.hpp"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,57 @@ TEST_F(HeaderTypesCommandTest, TheReadersAnswerGoesIntoTheListOrLeavesItAsItWas)
     EXPECT_EQ(list().selectedIndex(), 3);
     EXPECT_FALSE(gdk_window_get_cursor(MainWindow::window()->window));
   }
+}
+
+// The real reading of headers, through the chooser: the rows the header
+// declares are filled, the rows the user edited or that no prototype can
+// bind stay, a second header fills what the first left, and a header that
+// cannot be read changes nothing.
+TEST_F(HeaderTypesCommandTest, HeadersReadForRealFillTheRowsTheyDeclare) {
+  list().appendRows({"demo_log\n\nLong", "demo_later\n\nLong"});
+  testfiles::writeFile(header_,
+                       "int demo_open(const char *name);\n"
+                       "long demo_read(int fd, void *buffer, unsigned long size);\n"
+                       "int demo_edited(int fd, int flags);\n"
+                       "void demo_close(int);\n"
+                       "int demo_log(const char *format, ...);\n");
+  std::vector<FunctionRow> expected = {
+      {false, "demo_open", "name.p-utf8", "Long"},
+      {true, "demo_read", "fd.l,*buffer,size.i", "Integer"},
+      {true, "demo_edited", "fd.l", "Long"},
+      {false, "demo_close", "p1.l", "Long"},
+      {false, "demo_log", "", "Long"},
+      {false, "demo_later", "", "Long"},
+  };
+  auto runWith = [&](const fs::path& header) {
+    header_ = header;
+    EndingBoxes boxes;
+    runChoosingTheHeader(HeaderFill::fill);
+    return boxes.seen;
+  };
+
+  std::vector<BoxSeen> boxes = runWith(header_);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Info");
+  ASSERT_EQ(boxes[0].texts.size(), 1u);
+  EXPECT_TRUE(boxes[0].texts[0].starts_with("Filled 3 of 6 rows from demo.h."))
+      << boxes[0].texts[0];
+  EXPECT_EQ(list().rows(), expected);
+
+  // The rows filled before are no longer as imported: only demo_later is.
+  testfiles::writeFile(dir_ / "later.h", "double demo_later(float x);\n"
+                                         "char demo_open(char c);\n");
+  boxes = runWith(dir_ / "later.h");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Info");
+  expected[5] = {false, "demo_later", "x.f", "Double"};
+  EXPECT_EQ(list().rows(), expected);
+
+  testfiles::writeFile(dir_ / "empty.h", "");
+  boxes = runWith(dir_ / "empty.h");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Error");
+  EXPECT_EQ(list().rows(), expected);
 }
 
 }  // namespace
