@@ -25,16 +25,25 @@ Figures:
   search    one key typed into the list's search entry that no name holds, so
             that all 50,000 rows are tried
   memory    peak RSS with the largest list, bytes per row above an empty list
+  header    the ".h" command from outside, Return in "Open C header" to the
+            painted list, against clang -fsyntax-only on the same header with
+            the same flags; gtk/gtk.h on libgtk-x11-2.0 and zlib.h on libz;
+            resident set before and after repeated runs in one window
+
+`--only header` runs that figure alone and prints its table (written to a
+results file only when --results is given).
 """
 
 import argparse
 import datetime
 import os
 import platform
+import shlex
 import shutil
 import statistics
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -62,7 +71,18 @@ TARGETS = {
     "reimport-mb": 2.0,
     "a11y-key-ms": 50.0,
     "a11y-close-ms": 1000.0,
+    "header": 1.15,     # x clang -fsyntax-only on the same header
+    "header-mb": 2.0,   # resident growth from the first run to the last
 }
+
+# The ".h" figure: library, its pkg-config package, header, and the runs of
+# the command in one window (the first reads with libclang not yet loaded).
+HEADER_CASES = (
+    ("gtk/gtk.h on libgtk-x11-2.0", "/usr/lib/x86_64-linux-gnu/libgtk-x11-2.0.so.0", "gtk+-2.0",
+     "/usr/include/gtk-2.0/gtk/gtk.h"),
+    ("zlib.h on libz", "/usr/lib/x86_64-linux-gnu/libz.so.1", "zlib", "/usr/include/zlib.h"),
+)
+HEADER_RUNS = 3
 
 
 def log(*parts):
@@ -323,6 +343,54 @@ class Bench:
                  "first run", reads[0], reads[-1] / reads[0], "(flat: near 1.00x)", None)
         self.samples[f"read {cells} cells through AT-SPI, {name}, runs 1 to 4, ms"] = reads
 
+    def clang_syntax_ms(self, command):
+        started = time.monotonic()
+        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        return (time.monotonic() - started) * 1000
+
+    def header_figure(self, label, lib, package, header):
+        """The command from outside against clang -fsyntax-only with the flags
+        it reads the header with: the header's folder, the package's cflags."""
+        log(f"header {label}")
+        cflags = shlex.split(subprocess.run(["pkg-config", "--cflags", package],
+                                            stdout=subprocess.PIPE, text=True,
+                                            check=True).stdout)
+        clang = ["clang", "-fsyntax-only", "-x", "c", "-I" + os.path.dirname(header), *cflags,
+                 header]
+        self.clang_syntax_ms(clang)  # the headers in the page cache
+        runs = []
+
+        def tolvane():
+            values = run_keyed([SYSTEM_PYTHON, "-B", self.ui, "header", self.watch, self.tolvane,
+                                lib, header, str(HEADER_RUNS)], timeout=300)
+            runs.append(values)
+            return values["header_1_ms"]
+
+        yardstick, first = self.rotate(lambda: self.clang_syntax_ms(clang), tolvane)
+        ratio = ratio_of(first, yardstick)
+        target = TARGETS["header"]
+        self.add(f"header {label}, Return to painted list", median(first), "ms",
+                 "clang -fsyntax-only", median(yardstick), ratio, f"<= {target:.2f}x",
+                 ratio <= target)
+        later = range(2, HEADER_RUNS + 1)
+        again = [median([v[f"header_{n}_ms"] for n in later]) for v in runs]
+        self.add(f"  the same, run again in that window (runs 2 to {HEADER_RUNS})",
+                 median(again), "ms", "clang -fsyntax-only", median(yardstick),
+                 ratio_of(again, yardstick), "", None)
+        before = median([v["rss_kb_0"] / 1024 for v in runs])
+        after_first = median([v["rss_kb_1"] / 1024 for v in runs])
+        after_last = median([v[f"rss_kb_{HEADER_RUNS}"] / 1024 for v in runs])
+        limit = TARGETS["header-mb"]
+        self.add(f"  resident after run {HEADER_RUNS}", after_last, "MB", "after run 1",
+                 after_first, after_last / after_first, f"<= +{limit:.0f} MB",
+                 after_last - after_first <= limit)
+        self.add("  resident before run 1 (libclang not loaded yet)", before, "MB", "", None, None,
+                 "", None)
+        self.samples[f"header {label}: Tolvane, first run, ms"] = first
+        self.samples[f"header {label}: clang -fsyntax-only ms"] = yardstick
+        self.samples[f"header {label}: resident MB before and after each run, first round"] = [
+            runs[0][f"rss_kb_{n}"] / 1024 for n in range(HEADER_RUNS + 1)]
+
     def startup_figure(self):
         log("start-up")
         watch = [self.watch, str(QUIET_MS), "--"]
@@ -422,16 +490,82 @@ def text_table(lines):
                      for line in lines)
 
 
+HEADER_HOW = (
+    "- header: `ui_bench.py header` starts the program (no accessibility bridge), imports "
+    "the library through \"..\", then runs the \".h\" command "
+    f"{HEADER_RUNS} times in that window: \".h\" clicked, the header's path typed into "
+    "\"Open C header\", its windows still for 300 ms, Return sent by `bench_drawn_watch "
+    "--key Return PID WINDOW`, which counts only the drawings into the main window (the "
+    "\"Info\" box after it does not count); the figure is the first run, from the Return to "
+    "the last drawing before 3 s of stillness, libclang loaded on the way. The yardstick is "
+    "`clang -fsyntax-only -x c -I<the header's folder> <pkg-config --cflags of the "
+    "library's package> HEADER`, the flags the command reads the header with (clang finds "
+    "its own resource folder), timed from spawn to exit. The resident set is read from "
+    "/proc after each run, its box dismissed; the first run loads libclang, so the growth is "
+    "taken from the first run to the last.")
+
+
+def header_figures(bench, notes):
+    """The ".h" figure on each library and header this machine has."""
+    for label, lib, package, header in HEADER_CASES:
+        if os.path.exists(lib) and os.path.exists(header):
+            bench.header_figure(label, lib, package, header)
+        else:
+            notes.append(f"header {label} is not measured: {lib} or {header} is missing")
+            log(notes[-1])
+
+
+def header_only(build, rounds, results):
+    """The ".h" figure by itself: its table printed, and written to `results`
+    when given."""
+    bench = Bench(build, rounds)
+    notes = []
+    header_figures(bench, notes)
+    lines = table(bench.rows)
+    print(text_table(lines))
+    if not results:
+        return
+    facts = machine_facts()
+    when = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
+    out = [
+        "# Benchmark results: the header command alone",
+        "",
+        f"Written by `run_bench.py --only header` on {when}; medians of {rounds} rounds, the "
+        "order of figure and yardstick rotated every round.",
+        "",
+        f"- cores available to the run: {facts['cores_run']} (the machine has "
+        f"{facts['cores_machine']}); CPU: {facts['cpu']}",
+        f"- GTK+: {facts['gtk']}; kernel {facts['kernel']}",
+        "",
+        markdown_table(lines),
+        "",
+        HEADER_HOW,
+    ]
+    out += [f"- {note}" for note in notes]
+    out += ["", "Samples (ms unless named otherwise):"]
+    out += [f"- {figure}: " + ", ".join(f"{v:.1f}" for v in values)
+            for figure, values in bench.samples.items()]
+    with open(results, "w") as f:
+        f.write("\n".join(out) + "\n")
+    log(f"written to {results}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     parser.add_argument("--rounds", type=int, default=11)
-    parser.add_argument("--results", default=os.path.join(HERE, "results.md"))
+    parser.add_argument("--results", default=None,
+                        help="the results file (bench/results.md for the whole bench)")
+    parser.add_argument("--only", choices=["header"], help="run this figure alone")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         raise SystemExit("run_bench: needs an X display; use `make bench`")
     build = os.path.abspath(args.build)
+    if args.only == "header":
+        header_only(build, args.rounds, args.results)
+        return
+    results = args.results or os.path.join(HERE, "results.md")
 
     def shown(path):
         """Files in the build tree by their path in it, so that the results
@@ -487,6 +621,7 @@ def main():
     bench.search_figure(most_rows)
     bench.memory_figure(most_label, most_runs, TARGETS["bytes-per-row"])
     bench.memory_figure(generated[-1][0], generated_runs[-1], TARGETS["bytes-per-row-1M"])
+    header_figures(bench, notes)
 
     notes.append("noise: the same readelf run into a pipe took from the fastest to the slowest "
                  "round " + "; ".join(f"{low:.0f} to {high:.0f} ms ({label})"
@@ -564,15 +699,16 @@ def main():
         "import and painting, minus the same with the empty list drawn, divided by the rows; "
         "peak RSS from getrusage. The target on the generated library is the resident bytes "
         "per row measured there before the list's rows came from a flat model of their own.",
+        HEADER_HOW,
     ]
     if notes:
         out += ["", "Notes:"] + [f"- {note}" for note in notes]
     out += ["", "Samples (ms unless named otherwise):"]
     for figure, values in bench.samples.items():
         out.append(f"- {figure}: " + ", ".join(f"{v:.1f}" for v in values))
-    with open(args.results, "w") as f:
+    with open(results, "w") as f:
         f.write("\n".join(out) + "\n")
-    log(f"written to {args.results}")
+    log(f"written to {results}")
 
 
 if __name__ == "__main__":

@@ -146,14 +146,7 @@ TEST_F(HeaderTypesCommandTest, ButtonOpensTheHeaderChooserAndCancelChangesNothin
   bool checked = false;
   gui::whenShown("Open C header", [&](GtkWidget* dialog) {
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-    EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_OPEN);
-    EXPECT_FALSE(gtk_file_chooser_get_select_multiple(chooser));
-    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
-    EXPECT_FALSE(gtk_window_get_transient_for(GTK_WINDOW(dialog)));
-    using Button = std::pair<std::string, gint>;
-    EXPECT_EQ(gui::actionButtons(dialog),
-              (std::vector<Button>{{GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL},
-                                   {GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT}}));
+    gui::expectOpenDialog(dialog);
 
     // The chooser names its folder without the final "/".
     const std::string shown = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;

@@ -257,15 +257,7 @@ TEST_F(MainWindowTest, BrowseOpensInTheWorkingDirectoryWithItsFilters) {
   bool checked = false;
   gui::whenShown("Open SO-File", [&](GtkWidget* dialog) {
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-    EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_OPEN);
-    EXPECT_FALSE(gtk_file_chooser_get_select_multiple(chooser));
-    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
-    EXPECT_FALSE(gtk_window_get_transient_for(GTK_WINDOW(dialog)));
-    using Button = std::pair<std::string, gint>;
-    EXPECT_EQ(gui::actionButtons(dialog),
-              (std::vector<Button>{{GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL},
-                                   {GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT}}));
-    EXPECT_EQ(gui::defaultResponse(dialog), GTK_RESPONSE_ACCEPT);
+    gui::expectOpenDialog(dialog);
     gui::waitUntil([&] { return gui::currentFolder(chooser) == folder; });
     EXPECT_EQ(gui::currentFolder(chooser), folder);
 

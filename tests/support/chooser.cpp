@@ -51,6 +51,18 @@ gint defaultResponse(GtkWidget* dialog) {
   return GTK_RESPONSE_NONE;
 }
 
+void expectOpenDialog(GtkWidget* dialog) {
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_OPEN);
+  EXPECT_FALSE(gtk_file_chooser_get_select_multiple(chooser));
+  EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
+  EXPECT_FALSE(gtk_window_get_transient_for(GTK_WINDOW(dialog)));
+  using Button = std::pair<std::string, gint>;
+  EXPECT_EQ(actionButtons(dialog), (std::vector<Button>{{GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL},
+                                                        {GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT}}));
+  EXPECT_EQ(defaultResponse(dialog), GTK_RESPONSE_ACCEPT);
+}
+
 std::vector<GtkFileFilter*> filtersOf(GtkFileChooser* chooser) {
   std::vector<GtkFileFilter*> filters;
   GSList* list = gtk_file_chooser_list_filters(chooser);

@@ -33,6 +33,10 @@ std::vector<std::pair<std::string, gint>> actionButtons(GtkWidget* dialog);
 // The response of the dialog's default button, GTK_RESPONSE_NONE without one.
 gint defaultResponse(GtkWidget* dialog);
 
+// Checks that `dialog` is the program's open dialog: a parentless modal
+// chooser for one existing file, with Cancel and Open, Open the default.
+void expectOpenDialog(GtkWidget* dialog);
+
 // The chooser's filters, in order.
 std::vector<GtkFileFilter*> filtersOf(GtkFileChooser* chooser);
 
