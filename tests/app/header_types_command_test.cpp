@@ -13,8 +13,8 @@
 
 #include <filesystem>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -134,48 +134,55 @@ class HeaderTypesCommandTest : public testing::Test {
 };
 
 // The button opens the chooser through the loop; the chooser is the open
-// dialog with the header filters, in the folder that the reading of headers
-// names for the library, and a cancel leaves everything as it was.
+// dialog with the header filters, in the include folder of the library's
+// package or else in /usr/include, and a cancel leaves everything as it was.
 TEST_F(HeaderTypesCommandTest, ButtonOpensTheHeaderChooserAndCancelChangesNothing) {
   ASSERT_TRUE(gui::runPassesUntil(
       [] { return gtk_widget_is_sensitive(MainWindow::control(Control::HeaderTypes)); }));
   const std::vector<FunctionRow> before = list().rows();
-  const std::string folder = HeaderFill::startingFolder(kLibrary);
-  ASSERT_TRUE(folder.ends_with('/'));
 
-  bool checked = false;
-  gui::whenShown("Open C header", [&](GtkWidget* dialog) {
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-    gui::expectOpenDialog(dialog);
+  struct Case {
+    const char* library;
+    const char* folder;  // as the chooser names it, without the final "/"
+  } const cases[] = {
+      {kLibrary, "/usr/include"},  // no package links it
+      {TOLVANE_GTK_LIBRARY, TOLVANE_GTK_INCLUDE_FOLDER},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.library);
+    MainWindow::setPathField(c.library);
+    bool checked = false;
+    gui::whenShown("Open C header", [&](GtkWidget* dialog) {
+      GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+      gui::expectOpenDialog(dialog);
+      gui::waitUntil([&] { return gui::currentFolder(chooser) == c.folder; });
+      EXPECT_EQ(gui::currentFolder(chooser), c.folder);
 
-    // The chooser names its folder without the final "/".
-    const std::string shown = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
-    gui::waitUntil([&] { return gui::currentFolder(chooser) == shown; });
-    EXPECT_EQ(gui::currentFolder(chooser), shown);
+      std::vector<GtkFileFilter*> filters = gui::filtersOf(chooser);
+      ASSERT_EQ(filters.size(), 2u);
+      EXPECT_STREQ(gtk_file_filter_get_name(filters[0]), "C header");
+      EXPECT_STREQ(gtk_file_filter_get_name(filters[1]), "Any file");
+      EXPECT_EQ(gtk_file_chooser_get_filter(chooser), filters[0]);
+      EXPECT_TRUE(gui::filterShows(filters[0], "zlib.h"));
+      EXPECT_FALSE(gui::filterShows(filters[0], "zlib.hpp"));
+      EXPECT_FALSE(gui::filterShows(filters[0], "zlib.c"));
+      EXPECT_TRUE(gui::filterShows(filters[1], "zlib.c"));
+      checked = true;
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    });
+    EndingBoxes boxes;
+    gtk_button_clicked(GTK_BUTTON(MainWindow::control(Control::HeaderTypes)));
+    // The command has returned once the pass that ran it has.
+    ASSERT_TRUE(gui::runPassesUntil([&] { return checked; }));
 
-    std::vector<GtkFileFilter*> filters = gui::filtersOf(chooser);
-    ASSERT_EQ(filters.size(), 2u);
-    EXPECT_STREQ(gtk_file_filter_get_name(filters[0]), "C header");
-    EXPECT_STREQ(gtk_file_filter_get_name(filters[1]), "Any file");
-    EXPECT_EQ(gtk_file_chooser_get_filter(chooser), filters[0]);
-    EXPECT_TRUE(gui::filterShows(filters[0], "zlib.h"));
-    EXPECT_FALSE(gui::filterShows(filters[0], "zlib.hpp"));
-    EXPECT_FALSE(gui::filterShows(filters[0], "zlib.c"));
-    EXPECT_TRUE(gui::filterShows(filters[1], "zlib.c"));
-    checked = true;
-    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-  });
-  EndingBoxes boxes;
-  gtk_button_clicked(GTK_BUTTON(MainWindow::control(Control::HeaderTypes)));
-  // The command has returned once the pass that ran it has.
-  ASSERT_TRUE(gui::runPassesUntil([&] { return checked; }));
-
-  // Nothing more comes of the cancel: no box, no change, the normal cursor.
-  EXPECT_TRUE(boxes.seen.empty()) << "a box after the cancel: " << boxes.seen[0].title;
-  EXPECT_FALSE(gui::findToplevel("Open C header"));
-  EXPECT_EQ(list().rows(), before);
-  EXPECT_EQ(list().selectedIndex(), 3);
-  EXPECT_FALSE(gdk_window_get_cursor(MainWindow::window()->window));
+    // Nothing more comes of the cancel: no box, no change, the normal cursor.
+    EXPECT_TRUE(boxes.seen.empty()) << "a box after the cancel: " << boxes.seen[0].title;
+    EXPECT_FALSE(gui::findToplevel("Open C header"));
+    EXPECT_EQ(list().rows(), before);
+    EXPECT_EQ(list().selectedIndex(), 3);
+    EXPECT_FALSE(gdk_window_get_cursor(MainWindow::window()->window));
+  }
+  MainWindow::setPathField(kLibrary);
 }
 
 // What the reader answers decides the box and whether the list changes; the
