@@ -14,11 +14,18 @@
 //   tolvane_bench export N LIB    N ticked rows read, built, encoded, written
 //   tolvane_bench search N LIB    one key typed into the list's search entry
 //                                 that no name holds: a pass over N rows
+//   tolvane_bench header-parts LIB HEADER  where the ".h" command's time
+//                                 goes once LIB is imported: HeaderFill::fill
+//                                 twice (the first opens libclang), the
+//                                 changes written into the list, the list
+//                                 painted; the resident set, anonymous and
+//                                 file-backed, before and after
 // LIB names the rows for clear, export and search: its function names,
 // repeated until there are N. Needs an X display (run under scripts/run-in-x).
 #include "app/event_wait.hpp"
 #include "app/function_list.hpp"
 #include "app/main_window.hpp"
+#include "cheader/header_fill.hpp"
 #include "export/header_builder.hpp"
 #include "export/header_file.hpp"
 #include "import/child_process.hpp"
@@ -147,6 +154,14 @@ double heapInUse() {
 double residentBytes() {
   malloc_trim(0);
   return residentAsIs();
+}
+
+// A field of /proc/self/status in kB ("RssAnon", "RssFile").
+double statusKb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field + ":")) return std::atof(line.c_str() + field.size() + 1);
+  return 0;
 }
 
 double peakResidentBytes() {
@@ -294,6 +309,41 @@ int runImportParts(const std::string& lib) {
   MainWindow::applyEnableRule();
   runUntilListPainted();
   print("paint_ms", msSince(paintStart));
+  MainWindow::destroy();
+  return 0;
+}
+
+int runHeaderParts(const std::string& lib, const std::string& header) {
+  FunctionList& list = openMainWindow();
+  MainWindow::setPathField(lib);
+  SymbolImporter::importFromPathField();
+  runUntilListPainted();
+  if (list.count() == 0) fail("the import gave no rows");
+  print("rows", list.count());
+  print("rss_anon_kb_before", statusKb("RssAnon"));
+  print("rss_file_kb_before", statusKb("RssFile"));
+
+  HeaderFill::Filling filling;
+  for (int run = 1; run <= 2; ++run) {
+    auto start = Clock::now();
+    filling = HeaderFill::fill(list.rows(), lib, header);
+    print(run == 1 ? "fill_1_ms" : "fill_2_ms", msSince(start));
+  }
+  if (!filling.filled) fail(filling.message);
+  print("changes", double(filling.changes.size()));
+  auto applyStart = Clock::now();
+  for (const HeaderFill::RowChange& change : filling.changes) {
+    list.setCellText(change.row, 1, change.parameters);
+    if (change.returnType) list.setCellText(change.row, 2, *change.returnType);
+  }
+  print("apply_ms", msSince(applyStart));
+  auto paintStart = Clock::now();
+  runUntilListPainted();
+  print("paint_ms", msSince(paintStart));
+  print("rss_anon_kb_after", statusKb("RssAnon"));
+  print("rss_file_kb_after", statusKb("RssFile"));
+  malloc_trim(0);
+  print("rss_anon_kb_trimmed", statusKb("RssAnon"));
   MainWindow::destroy();
   return 0;
 }
@@ -450,8 +500,10 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == "clear") return runClear(std::stoi(args[1]), args[2]);
   if (args.size() == 3 && args[0] == "export") return runExport(std::stoi(args[1]), args[2]);
   if (args.size() == 3 && args[0] == "search") return runSearch(std::stoi(args[1]), args[2]);
+  if (args.size() == 3 && args[0] == "header-parts") return runHeaderParts(args[1], args[2]);
   std::fprintf(stderr,
                "usage: tolvane_bench readelf LIB | pipe LIB | import LIB | import-parts LIB |"
-               " reimport N LIB | clear N LIB | export N LIB | search N LIB\n");
+               " reimport N LIB | clear N LIB | export N LIB | search N LIB |"
+               " header-parts LIB HEADER\n");
   return 2;
 }

@@ -366,7 +366,9 @@ class Bench:
             runs.append(values)
             return values["header_1_ms"]
 
-        yardstick, first = self.rotate(lambda: self.clang_syntax_ms(clang), tolvane)
+        yardstick, first, parts = self.rotate(
+            lambda: self.clang_syntax_ms(clang), tolvane,
+            lambda: run_keyed([self.tool, "header-parts", lib, header]))
         ratio = ratio_of(first, yardstick)
         target = TARGETS["header"]
         self.add(f"header {label}, Return to painted list", median(first), "ms",
@@ -385,6 +387,19 @@ class Bench:
                  after_first, after_last / after_first, f"<= +{limit:.0f} MB",
                  after_last - after_first <= limit)
         self.add("  resident before run 1 (libclang not loaded yet)", before, "MB", "", None, None,
+                 "", None)
+        for part, key in (("HeaderFill::fill, first (libclang opened)", "fill_1_ms"),
+                          ("HeaderFill::fill, again", "fill_2_ms"),
+                          ("the changes written into the list", "apply_ms"),
+                          ("until painted", "paint_ms")):
+            self.add(f"  parts: {part}", median([v[key] for v in parts]), "ms", "", None, None,
+                     "", None)
+        for kind, key in (("anonymous", "rss_anon_kb"), ("file-backed", "rss_file_kb")):
+            self.add(f"  parts: resident {kind} after the reading",
+                     median([v[f"{key}_after"] / 1024 for v in parts]), "MB", "before",
+                     median([v[f"{key}_before"] / 1024 for v in parts]), None, "", None)
+        self.add("  parts: resident anonymous after, free heap given back",
+                 median([v["rss_anon_kb_trimmed"] / 1024 for v in parts]), "MB", "", None, None,
                  "", None)
         self.samples[f"header {label}: Tolvane, first run, ms"] = first
         self.samples[f"header {label}: clang -fsyntax-only ms"] = yardstick
@@ -502,7 +517,12 @@ HEADER_HOW = (
     "library's package> HEADER`, the flags the command reads the header with (clang finds "
     "its own resource folder), timed from spawn to exit. The resident set is read from "
     "/proc after each run, its box dismissed; the first run loads libclang, so the growth is "
-    "taken from the first run to the last.")
+    "taken from the first run to the last. The parts: `tolvane_bench header-parts LIB HEADER` "
+    "imports the library into the real main window and times HeaderFill::fill twice, the "
+    "changes written with FunctionList::setCellText, and the list until painted; the "
+    "resident set, anonymous and file-backed (libclang's and LLVM's code), from "
+    "/proc/self/status before the first reading and after the list is painted, and the "
+    "anonymous part once more after malloc_trim.")
 
 
 def header_figures(bench, notes):
