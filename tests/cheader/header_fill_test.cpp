@@ -123,16 +123,17 @@ TEST(HeaderFill, FillsTheFixtureRowsByTheTypeTable) {
   // Exported but not declared (the fixture's own and the start-up code's
   // functions): left as they were; declared but not exported: no row.
   ASSERT_TRUE(after.contains("fx_exported_only"));
-  for (const auto& [name, cells] : after)
-    if (!expected.contains(name)) EXPECT_EQ(cells, row(name)) << name;
+  for (const auto& [name, cells] : after) {
+    if (expected.contains(name)) continue;
+    EXPECT_EQ(cells, row(name)) << name;
+  }
   EXPECT_FALSE(after.contains("fx_not_exported"));
 
   // A void result leaves Return-Type alone; every change names its row.
   for (const auto& change : filling.changes) {
-    if (rows[change.row].name == "fx_void" || rows[change.row].name == "fx_arrays")
-      EXPECT_EQ(change.returnType, std::nullopt);
-    else
-      EXPECT_TRUE(change.returnType) << rows[change.row].name;
+    const std::string& name = rows[change.row].name;
+    bool isVoid = name == "fx_void" || name == "fx_arrays";
+    EXPECT_EQ(change.returnType.has_value(), !isVoid) << name;
   }
   EXPECT_EQ(filling.changes.size(), expected.size());
   // The unbindable ones are named in list order, the first ten of them.
