@@ -14,11 +14,19 @@
 //   tolvane_bench export N LIB    N ticked rows read, built, encoded, written
 //   tolvane_bench search N LIB    one key typed into the list's search entry
 //                                 that no name holds: a pass over N rows
+//   tolvane_bench header LIB H    HeaderFill::fill of LIB's rows from the C
+//                                 header H, twice in one process (the first
+//                                 opens libclang); the resident set around each
+//   tolvane_bench clang-syntax LIB H  clang -fsyntax-only on H with the flags
+//                                 the fill gives clang, spawn to exit
 // LIB names the rows for clear, export and search: its function names,
-// repeated until there are N. Needs an X display (run under scripts/run-in-x).
+// repeated until there are N. Needs an X display (run under scripts/run-in-x),
+// except for readelf, pipe, header and clang-syntax.
 #include "app/event_wait.hpp"
 #include "app/function_list.hpp"
 #include "app/main_window.hpp"
+#include "cheader/header_fill.hpp"
+#include "cheader/package_flags.hpp"
 #include "export/header_builder.hpp"
 #include "export/header_file.hpp"
 #include "import/child_process.hpp"
@@ -43,6 +51,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,6 +162,72 @@ double peakResidentBytes() {
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
   return double(usage.ru_maxrss) * 1024.0;
+}
+
+// --- The header command ----------------------------------------------------
+
+// LIB's rows as an import leaves them: every function, as imported.
+std::vector<FunctionRow> importedRows(const std::string& lib) {
+  std::vector<FunctionRow> rows;
+  ReadelfLister::listFunctions(lib, [&](std::string_view name) {
+    rows.push_back({true, std::string(name), "", "Long"});
+  });
+  if (rows.empty()) fail("no functions in " + lib);
+  return rows;
+}
+
+int runHeader(const std::string& lib, const std::string& header) {
+  std::vector<FunctionRow> rows = importedRows(lib);
+  double before = residentBytes();
+  auto start = Clock::now();
+  HeaderFill::Filling first = HeaderFill::fill(rows, lib, header);
+  double firstMs = msSince(start);
+  if (!first.filled) fail(first.message);
+  // As the fill leaves it: it trims the heap itself once the unit is gone.
+  double afterFirst = residentAsIs();
+  start = Clock::now();
+  HeaderFill::Filling second = HeaderFill::fill(rows, lib, header);
+  double secondMs = msSince(start);
+  double afterSecond = residentAsIs();
+  if (second.changes != first.changes) fail("the second fill differs from the first");
+  print("fill_ms", firstMs);
+  print("refill_ms", secondMs);
+  print("rows", double(rows.size()));
+  print("filled", double(first.changes.size()));
+  print("libclang_mb", (afterFirst - before) / 1048576.0);
+  print("rss_back_mb", (afterSecond - afterFirst) / 1048576.0);
+  print("peak_rss_mb", peakResidentBytes() / 1048576.0);
+  return 0;
+}
+
+// The yardstick: clang itself on the header, with the arguments the reader
+// gives libclang (clang finds its own resource folder).
+int runClangSyntax(const std::string& lib, const std::string& header) {
+  std::optional<PackageFlags::Package> package =
+      PackageFlags::find(PackageFlags::linkName(lib));
+  std::string folder = header.substr(0, header.rfind('/'));
+  std::vector<std::string> args = {"clang-14", "-fsyntax-only", "-x", "c", "-I" + folder};
+  if (package) args.insert(args.end(), package->cflags.begin(), package->cflags.end());
+  args.push_back(header);
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+
+  auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    fail("clang-14 could not be started (Debian package clang-14)");
+  int status = 0;
+  waitpid(pid, &status, 0);
+  double ms = msSince(start);
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("clang-14 failed on " + header);
+  print("clang_ms", ms);
+  return 0;
 }
 
 // --- The main window -------------------------------------------------------
@@ -443,6 +518,8 @@ int main(int argc, char** argv) {
     print("pipe_ms", timeReadelfIntoPipe(args[1]));
     return 0;
   }
+  if (args.size() == 3 && args[0] == "header") return runHeader(args[1], args[2]);
+  if (args.size() == 3 && args[0] == "clang-syntax") return runClangSyntax(args[1], args[2]);
   gtk_init(&argc, &argv);
   if (args.size() == 2 && args[0] == "import") return runImport(args[1]);
   if (args.size() == 2 && args[0] == "import-parts") return runImportParts(args[1]);
@@ -452,6 +529,7 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == "search") return runSearch(std::stoi(args[1]), args[2]);
   std::fprintf(stderr,
                "usage: tolvane_bench readelf LIB | pipe LIB | import LIB | import-parts LIB |"
-               " reimport N LIB | clear N LIB | export N LIB | search N LIB\n");
+               " reimport N LIB | clear N LIB | export N LIB | search N LIB |"
+               " header LIB H | clang-syntax LIB H\n");
   return 2;
 }

@@ -25,6 +25,12 @@ Figures:
   search    one key typed into the list's search entry that no name holds, so
             that all 50,000 rows are tried
   memory    peak RSS with the largest list, bytes per row above an empty list
+  C header  HeaderFill::fill of libz's rows from zlib.h and of libgtk-x11-2.0's
+            from gtk/gtk.h, against clang-14 -fsyntax-only on the same header
+            with the same flags; the resident set after a second fill
+
+`--only header` measures the C header figures alone and prints them, leaving
+bench/results.md as it is.
 """
 
 import argparse
@@ -62,7 +68,16 @@ TARGETS = {
     "reimport-mb": 2.0,
     "a11y-key-ms": 50.0,
     "a11y-close-ms": 1000.0,
+    "header": 1.15,     # x clang -fsyntax-only
+    "header-mb": 2.0,   # resident set back within this after a fill
 }
+
+# The C header figures: library, header.
+HEADERS = (
+    ("libz, zlib.h", "/usr/lib/x86_64-linux-gnu/libz.so.1", "/usr/include/zlib.h"),
+    ("libgtk-x11-2.0, gtk/gtk.h", "/usr/lib/x86_64-linux-gnu/libgtk-x11-2.0.so.0",
+     "/usr/include/gtk-2.0/gtk/gtk.h"),
+)
 
 
 def log(*parts):
@@ -373,6 +388,31 @@ class Bench:
                  step / target, f"<= {target:.0f} ms", step <= target)
         self.samples["search step ms"] = [v["search_ms"] for v in runs]
 
+    def header_figure(self, label, lib, header):
+        log(f"C header {label}")
+        fills, clangs = self.rotate(lambda: run_keyed([self.tool, "header", lib, header]),
+                                    lambda: run_keyed([self.tool, "clang-syntax", lib, header]))
+        fill = [v["fill_ms"] for v in fills]
+        clang = [v["clang_ms"] for v in clangs]
+        ratio = ratio_of(fill, clang)
+        rows, filled = int(fills[0]["rows"]), int(fills[0]["filled"])
+        self.add(f"fill from the C header, {label} ({filled} of {rows} rows)", median(fill), "ms",
+                 "clang-14 -fsyntax-only, same flags", median(clang), ratio,
+                 f"<= {TARGETS['header']:.2f}x", ratio <= TARGETS["header"])
+        refill = [v["refill_ms"] for v in fills]
+        self.add(f"second fill in the same process, {label}", median(refill), "ms",
+                 "clang-14 -fsyntax-only", median(clang), ratio_of(refill, clang),
+                 "(for reference)", None)
+        back = median([v["rss_back_mb"] for v in fills])
+        self.add(f"resident set after a second fill, above the first, {label}", back, "MB",
+                 "target", TARGETS["header-mb"], None, f"<= {TARGETS['header-mb']:.0f} MB",
+                 abs(back) <= TARGETS["header-mb"])
+        loaded = median([v["libclang_mb"] for v in fills])
+        self.add(f"resident set after the first fill, above before it, {label}", loaded, "MB",
+                 "", None, None, "(libclang loaded)", None)
+        self.samples[f"C header {label}: fill ms"] = fill
+        self.samples[f"C header {label}: clang-14 -fsyntax-only ms"] = clang
+
     def memory_figure(self, label, runs, target):
         per_row = median([v["heap_per_row"] for v in runs])
         rss_row = median([v["rss_per_row"] for v in runs])
@@ -428,6 +468,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     parser.add_argument("--rounds", type=int, default=11)
     parser.add_argument("--results", default=os.path.join(HERE, "results.md"))
+    parser.add_argument("--only", choices=("header",),
+                        help="measure these figures alone and print them; results.md is kept")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         raise SystemExit("run_bench: needs an X display; use `make bench`")
@@ -438,6 +480,15 @@ def main():
         do not name the folders of the machine that ran them."""
         inside = os.path.relpath(path, build)
         return path if inside.startswith("..") else inside
+
+    if args.only == "header":
+        bench = Bench(build, args.rounds)
+        for label, lib, header in HEADERS:
+            bench.header_figure(label, lib, header)
+        print(text_table(table(bench.rows)))
+        for figure, values in bench.samples.items():
+            print(f"{figure}: " + ", ".join(f"{v:.1f}" for v in values))
+        return
 
     facts = machine_facts()
     notes = []
@@ -487,6 +538,11 @@ def main():
     bench.search_figure(most_rows)
     bench.memory_figure(most_label, most_runs, TARGETS["bytes-per-row"])
     bench.memory_figure(generated[-1][0], generated_runs[-1], TARGETS["bytes-per-row-1M"])
+    for label, lib, header in HEADERS:
+        if os.path.exists(lib) and os.path.exists(header):
+            bench.header_figure(label, lib, header)
+        else:
+            notes.append(f"C header {label} is not measured: {lib} or {header} is missing")
 
     notes.append("noise: the same readelf run into a pipe took from the fastest to the slowest "
                  "round " + "; ".join(f"{low:.0f} to {high:.0f} ms ({label})"
@@ -564,6 +620,14 @@ def main():
         "import and painting, minus the same with the empty list drawn, divided by the rows; "
         "peak RSS from getrusage. The target on the generated library is the resident bytes "
         "per row measured there before the list's rows came from a flat model of their own.",
+        "- C header: `tolvane_bench header LIB H` lists LIB's functions with readelf (not "
+        "timed), then times HeaderFill::fill of those rows from H in a fresh process: the "
+        "pkg-config lookup, libclang opened, the parse, the rows' changes and the message. "
+        "The yardstick, `tolvane_bench clang-syntax LIB H`, runs `clang-14 -fsyntax-only -x c "
+        "-I<H's folder> <the package's --cflags> H` from spawn to exit. The resident sets "
+        "are read as they are (the fill trims the heap itself): after a second fill against "
+        "after the first, the memory of a freed unit; after the first against before it, "
+        "what opening libclang adds for the rest of the run.",
     ]
     if notes:
         out += ["", "Notes:"] + [f"- {note}" for note in notes]
