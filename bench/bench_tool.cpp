@@ -99,10 +99,31 @@ void onWatchdog(int) {
 
 // --- readelf alone -------------------------------------------------------
 
-double timeReadelf(const std::string& lib) {
+// Runs `args` (found on PATH) with `envp`, its output (and, when
+// `quietErrors`, its error output) into /dev/null; the time from spawn to
+// exit. A program that cannot start or fails ends the bench.
+double timeRun(std::vector<std::string> args, char** envp, bool quietErrors) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (quietErrors) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp) != 0)
+    fail(args[0] + " could not be started");
+  int status = 0;
+  waitpid(pid, &status, 0);
+  double ms = msSince(start);
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(args[0] + " failed on " + args.back());
+  return ms;
+}
+
+double timeReadelf(const std::string& lib) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "LC_ALL=", 7) != 0) env.emplace_back(*e);
@@ -110,19 +131,7 @@ double timeReadelf(const std::string& lib) {
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string a0 = "readelf", a1 = "-s", a2 = "-W", a3 = lib;
-  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
-
-  auto start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "readelf", &actions, nullptr, argv, envp.data()) != 0)
-    fail("readelf could not be started");
-  int status = 0;
-  waitpid(pid, &status, 0);
-  double ms = msSince(start);
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("readelf failed on " + lib);
-  return ms;
+  return timeRun({"readelf", "-s", "-W", lib}, envp.data(), false);
 }
 
 // readelf with its output on a pipe that is read and dropped, as the import
@@ -209,23 +218,7 @@ int runClangSyntax(const std::string& lib, const std::string& header) {
   std::vector<std::string> args = {"clang-14", "-fsyntax-only", "-x", "c", "-I" + folder};
   if (package) args.insert(args.end(), package->cflags.begin(), package->cflags.end());
   args.push_back(header);
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-
-  auto start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-    fail("clang-14 could not be started (Debian package clang-14)");
-  int status = 0;
-  waitpid(pid, &status, 0);
-  double ms = msSince(start);
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("clang-14 failed on " + header);
+  double ms = timeRun(args, environ, true);
   print("clang_ms", ms);
   return 0;
 }
