@@ -12,8 +12,8 @@ DESTDIR ?=
 # `make deb`: a tree of its own, built with Debian's flags.
 DEB_BUILD ?= build-deb
 # `make bench`: a Release tree of its own; BENCH_CPUS=0,1 runs the figures on
-# those cores only (as on a 2-core machine); BENCH_ONLY=header measures the C
-# header figures alone and prints them.
+# those cores only (as on a 2-core machine); BENCH_ONLY=header (or startup)
+# measures those figures alone and prints them.
 BENCH_BUILD ?= build-bench
 BENCH_ROUNDS ?= 11
 BENCH_CPUS ?=

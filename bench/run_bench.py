@@ -29,8 +29,8 @@ Figures:
             from gtk/gtk.h, against clang-14 -fsyntax-only on the same header
             with the same flags; the resident set after a second fill
 
-`--only header` measures the C header figures alone and prints them, leaving
-bench/results.md as it is.
+`--only header` (or `--only startup`) measures those figures alone and prints
+them, leaving bench/results.md as it is.
 """
 
 import argparse
@@ -468,7 +468,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     parser.add_argument("--rounds", type=int, default=11)
     parser.add_argument("--results", default=os.path.join(HERE, "results.md"))
-    parser.add_argument("--only", choices=("header",),
+    parser.add_argument("--only", choices=("header", "startup"),
                         help="measure these figures alone and print them; results.md is kept")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
@@ -481,10 +481,13 @@ def main():
         inside = os.path.relpath(path, build)
         return path if inside.startswith("..") else inside
 
-    if args.only == "header":
+    if args.only:
         bench = Bench(build, args.rounds)
-        for label, lib, header in HEADERS:
-            bench.header_figure(label, lib, header)
+        if args.only == "header":
+            for label, lib, header in HEADERS:
+                bench.header_figure(label, lib, header)
+        else:
+            bench.startup_figure()
         print(text_table(table(bench.rows)))
         for figure, values in bench.samples.items():
             print(f"{figure}: " + ", ".join(f"{v:.1f}" for v in values))
