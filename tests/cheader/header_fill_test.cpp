@@ -310,26 +310,36 @@ TEST_F(BadHeader, TheHeadersOwnFolderIsSearched) {
   EXPECT_EQ(filling.message, "Filled 1 of 3 rows from main.h.");
 }
 
-// The package that links the library brings the flags its header needs.
+// The package that links the library brings the flags its header needs;
+// when clang refuses its line (a flag for another compiler), the flags that
+// steer the preprocessor are tried alone.
 TEST_F(BadHeader, ThePackageFlagsOfTheLibraryAreGiven) {
   fs::create_directories(folder_ / "pc");
   fs::create_directories(folder_ / "inc");
-  testfiles::writeFile(folder_ / "pc/fxpkg.pc",
-                       "Name: fxpkg\nDescription: test\nVersion: 1\n"
-                       "Libs: -ltolvane_cheader_fixture\n"
-                       "Cflags: -I" + (folder_ / "inc").string() + " -DFX_REAL=double\n");
   testfiles::writeFile(folder_ / "inc/fx_types.h", "typedef FX_REAL fx_real;\n");
   const char* old = std::getenv("PKG_CONFIG_LIBDIR");
   std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
   setenv("PKG_CONFIG_LIBDIR", (folder_ / "pc").c_str(), 1);
-  Filling filling = fillWith("flagged.h", "#include <fx_types.h>\nfx_real fx_double(fx_real d);\n");
+  for (const char* extra : {"", " -march=tolvane-no-such-cpu"}) {
+    testfiles::writeFile(folder_ / "pc/fxpkg.pc",
+                         "Name: fxpkg\nDescription: test\nVersion: 1\n"
+                         "Libs: -ltolvane_cheader_fixture\n"
+                         "Cflags: -isystem " + (folder_ / "inc").string() +
+                             " -DFX_REAL=double" + extra + "\n");
+    Filling filling =
+        fillWith("flagged.h", "#include <fx_types.h>\nfx_real fx_double(fx_real d);\n");
+    EXPECT_EQ(filling.message, "Filled 1 of 3 rows from flagged.h.") << extra;
+    EXPECT_EQ(filling.changes, (std::vector<RowChange>{{1, "d.d", "Double"}})) << extra;
+  }
+  testfiles::writeFile(folder_ / "pc/fxpkg.pc",
+                       "Name: fxpkg\nDescription: test\nVersion: 1\n"
+                       "Libs: -ltolvane_cheader_fixture\nCflags: -I" + (folder_ / "inc").string() +
+                           "\n");
   std::string start = HeaderFill::startingFolder(TOLVANE_CHEADER_FIXTURE);
   if (saved)
     setenv("PKG_CONFIG_LIBDIR", saved->c_str(), 1);
   else
     unsetenv("PKG_CONFIG_LIBDIR");
-  EXPECT_EQ(filling.message, "Filled 1 of 3 rows from flagged.h.");
-  EXPECT_EQ(filling.changes, (std::vector<RowChange>{{1, "d.d", "Double"}}));
   EXPECT_EQ(start, (folder_ / "inc").string() + "/");
 }
 

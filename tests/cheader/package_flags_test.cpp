@@ -106,6 +106,26 @@ TEST_F(PackageFolder, ThePackageMostNearlyJustTheLibraryIsChosen) {
   EXPECT_FALSE(PackageFlags::find("m"));
 }
 
+TEST_F(PackageFolder, FlagsThatTakeAnArgumentAreSeparateArguments) {
+  package("fx", "Libs: -lfx\nCflags: -isystem /x/a -include /x/b.h -idirafter /x/c -I/x/d\n");
+  std::optional<PackageFlags::Package> found = PackageFlags::find("fx");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->cflags, (std::vector<std::string>{"-isystem", "/x/a", "-include", "/x/b.h",
+                                                     "-idirafter", "/x/c", "-I/x/d"}));
+}
+
+TEST(PackageFlags, PreprocessorFlagsAreKeptWithTheirArguments) {
+  using Flags = std::vector<std::string>;
+  EXPECT_EQ(PackageFlags::preprocessorFlags(
+                {"-I/a", "-pthread", "-DX=1", "-march=native", "-UY", "-isystem", "/b",
+                 "-include", "c.h", "-std=c++17", "-I", "/d", "-iquote/e", "-idirafter", "/f",
+                 "-mfpmath=sse"}),
+            (Flags{"-I/a", "-DX=1", "-UY", "-isystem", "/b", "-include", "c.h", "-I", "/d",
+                   "-iquote/e", "-idirafter", "/f"}));
+  EXPECT_EQ(PackageFlags::preprocessorFlags({"-O2", "-isystem"}), (Flags{"-isystem"}));
+  EXPECT_EQ(PackageFlags::preprocessorFlags({}), Flags{});
+}
+
 TEST(PackageFlagsSystem, FindsZlibAndGtk) {
   std::optional<PackageFlags::Package> zlib = PackageFlags::find("z");
   ASSERT_TRUE(zlib);
