@@ -12,11 +12,11 @@ DESTDIR ?=
 # `make deb`: a tree of its own, built with Debian's flags.
 DEB_BUILD ?= build-deb
 # `make bench`: a Release tree of its own; BENCH_CPUS=0,1 runs the figures on
-# those cores only (as on a 2-core machine).
+# those cores only (as on a 2-core machine); BENCH_ONLY=header (or startup)
+# measures those figures alone and prints them.
 BENCH_BUILD ?= build-bench
 BENCH_ROUNDS ?= 11
 BENCH_CPUS ?=
-# BENCH_ONLY=header runs that figure alone, into bench/results-header.md.
 BENCH_ONLY ?=
 # `make check-sanitize`: the suite built with ASan and UBSan in a tree of its
 # own. `make fuzz`: the libFuzzer targets (clang), FUZZ_SECONDS each.
@@ -109,8 +109,8 @@ bench: deps-bench
 	$(CMAKE) -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BENCH=ON $(CMAKE_FLAGS)
 	$(CMAKE) --build $(BENCH_BUILD) -j $(JOBS) --target tolvane tolvane_bench bench_bare_window bench_drawn_watch
 	$(if $(BENCH_CPUS),taskset -c $(BENCH_CPUS)) scripts/run-in-x python3 bench/run_bench.py \
-	  --build $(BENCH_BUILD) --rounds $(BENCH_ROUNDS) \
-	  $(if $(BENCH_ONLY),--only $(BENCH_ONLY) --results bench/results-$(BENCH_ONLY).md,--results bench/results.md)
+	  --build $(BENCH_BUILD) --rounds $(BENCH_ROUNDS) --results bench/results.md \
+	  $(if $(BENCH_ONLY),--only $(BENCH_ONLY))
 
 clean:
 	rm -rf $(BUILD) $(DEB_BUILD)

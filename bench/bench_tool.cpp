@@ -14,18 +14,23 @@
 //   tolvane_bench export N LIB    N ticked rows read, built, encoded, written
 //   tolvane_bench search N LIB    one key typed into the list's search entry
 //                                 that no name holds: a pass over N rows
-//   tolvane_bench header-parts LIB HEADER  where the ".h" command's time
-//                                 goes once LIB is imported: HeaderFill::fill
-//                                 twice (the first opens libclang), the
-//                                 changes written into the list, the list
-//                                 painted; the resident set, anonymous and
-//                                 file-backed, before and after
+//   tolvane_bench header LIB H    HeaderFill::fill of LIB's rows from the C
+//                                 header H, twice in one process (the first
+//                                 opens libclang); the resident set around each
+//   tolvane_bench header-window LIB H  the rest of the ".h" command once LIB
+//                                 is imported into the real main window and
+//                                 H read: the changes written into the list,
+//                                 the list painted
+//   tolvane_bench clang-syntax LIB H  clang -fsyntax-only on H with the flags
+//                                 the fill gives clang, spawn to exit
 // LIB names the rows for clear, export and search: its function names,
-// repeated until there are N. Needs an X display (run under scripts/run-in-x).
+// repeated until there are N. Needs an X display (run under scripts/run-in-x),
+// except for readelf, pipe, header and clang-syntax.
 #include "app/event_wait.hpp"
 #include "app/function_list.hpp"
 #include "app/main_window.hpp"
 #include "cheader/header_fill.hpp"
+#include "cheader/package_flags.hpp"
 #include "export/header_builder.hpp"
 #include "export/header_file.hpp"
 #include "import/child_process.hpp"
@@ -50,6 +55,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,10 +103,31 @@ void onWatchdog(int) {
 
 // --- readelf alone -------------------------------------------------------
 
-double timeReadelf(const std::string& lib) {
+// Runs `args` (found on PATH) with `envp`, its output (and, when
+// `quietErrors`, its error output) into /dev/null; the time from spawn to
+// exit. A program that cannot start or fails ends the bench.
+double timeRun(std::vector<std::string> args, char** envp, bool quietErrors) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (quietErrors) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp) != 0)
+    fail(args[0] + " could not be started");
+  int status = 0;
+  waitpid(pid, &status, 0);
+  double ms = msSince(start);
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(args[0] + " failed on " + args.back());
+  return ms;
+}
+
+double timeReadelf(const std::string& lib) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "LC_ALL=", 7) != 0) env.emplace_back(*e);
@@ -108,19 +135,7 @@ double timeReadelf(const std::string& lib) {
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string a0 = "readelf", a1 = "-s", a2 = "-W", a3 = lib;
-  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
-
-  auto start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "readelf", &actions, nullptr, argv, envp.data()) != 0)
-    fail("readelf could not be started");
-  int status = 0;
-  waitpid(pid, &status, 0);
-  double ms = msSince(start);
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("readelf failed on " + lib);
-  return ms;
+  return timeRun({"readelf", "-s", "-W", lib}, envp.data(), false);
 }
 
 // readelf with its output on a pipe that is read and dropped, as the import
@@ -156,18 +171,60 @@ double residentBytes() {
   return residentAsIs();
 }
 
-// A field of /proc/self/status in kB ("RssAnon", "RssFile").
-double statusKb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with(field + ":")) return std::atof(line.c_str() + field.size() + 1);
-  return 0;
-}
-
 double peakResidentBytes() {
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
   return double(usage.ru_maxrss) * 1024.0;
+}
+
+// --- The header command ----------------------------------------------------
+
+// LIB's rows as an import leaves them: every function, as imported.
+std::vector<FunctionRow> importedRows(const std::string& lib) {
+  std::vector<FunctionRow> rows;
+  ReadelfLister::listFunctions(lib, [&](std::string_view name) {
+    rows.push_back({true, std::string(name), "", "Long"});
+  });
+  if (rows.empty()) fail("no functions in " + lib);
+  return rows;
+}
+
+int runHeader(const std::string& lib, const std::string& header) {
+  std::vector<FunctionRow> rows = importedRows(lib);
+  double before = residentBytes();
+  auto start = Clock::now();
+  HeaderFill::Filling first = HeaderFill::fill(rows, lib, header);
+  double firstMs = msSince(start);
+  if (!first.filled) fail(first.message);
+  // As the fill leaves it: it trims the heap itself once the unit is gone.
+  double afterFirst = residentAsIs();
+  start = Clock::now();
+  HeaderFill::Filling second = HeaderFill::fill(rows, lib, header);
+  double secondMs = msSince(start);
+  double afterSecond = residentAsIs();
+  if (second.changes != first.changes) fail("the second fill differs from the first");
+  print("fill_ms", firstMs);
+  print("refill_ms", secondMs);
+  print("rows", double(rows.size()));
+  print("filled", double(first.changes.size()));
+  print("libclang_mb", (afterFirst - before) / 1048576.0);
+  print("rss_back_mb", (afterSecond - afterFirst) / 1048576.0);
+  print("peak_rss_mb", peakResidentBytes() / 1048576.0);
+  return 0;
+}
+
+// The yardstick: clang itself on the header, with the arguments the reader
+// gives libclang (clang finds its own resource folder).
+int runClangSyntax(const std::string& lib, const std::string& header) {
+  std::optional<PackageFlags::Package> package =
+      PackageFlags::find(PackageFlags::linkName(lib));
+  std::string folder = header.substr(0, header.rfind('/'));
+  std::vector<std::string> args = {"clang-14", "-fsyntax-only", "-x", "c", "-I" + folder};
+  if (package) args.insert(args.end(), package->cflags.begin(), package->cflags.end());
+  args.push_back(header);
+  double ms = timeRun(args, environ, true);
+  print("clang_ms", ms);
+  return 0;
 }
 
 // --- The main window -------------------------------------------------------
@@ -313,24 +370,13 @@ int runImportParts(const std::string& lib) {
   return 0;
 }
 
-int runHeaderParts(const std::string& lib, const std::string& header) {
+int runHeaderWindow(const std::string& lib, const std::string& header) {
   FunctionList& list = openMainWindow();
   MainWindow::setPathField(lib);
   SymbolImporter::importFromPathField();
   runUntilListPainted();
-  if (list.count() == 0) fail("the import gave no rows");
-  print("rows", list.count());
-  print("rss_anon_kb_before", statusKb("RssAnon"));
-  print("rss_file_kb_before", statusKb("RssFile"));
-
-  HeaderFill::Filling filling;
-  for (int run = 1; run <= 2; ++run) {
-    auto start = Clock::now();
-    filling = HeaderFill::fill(list.rows(), lib, header);
-    print(run == 1 ? "fill_1_ms" : "fill_2_ms", msSince(start));
-  }
+  HeaderFill::Filling filling = HeaderFill::fill(list.rows(), lib, header);
   if (!filling.filled) fail(filling.message);
-  print("changes", double(filling.changes.size()));
   auto applyStart = Clock::now();
   for (const HeaderFill::RowChange& change : filling.changes) {
     list.setCellText(change.row, 1, change.parameters);
@@ -340,10 +386,6 @@ int runHeaderParts(const std::string& lib, const std::string& header) {
   auto paintStart = Clock::now();
   runUntilListPainted();
   print("paint_ms", msSince(paintStart));
-  print("rss_anon_kb_after", statusKb("RssAnon"));
-  print("rss_file_kb_after", statusKb("RssFile"));
-  malloc_trim(0);
-  print("rss_anon_kb_trimmed", statusKb("RssAnon"));
   MainWindow::destroy();
   return 0;
 }
@@ -493,6 +535,8 @@ int main(int argc, char** argv) {
     print("pipe_ms", timeReadelfIntoPipe(args[1]));
     return 0;
   }
+  if (args.size() == 3 && args[0] == "header") return runHeader(args[1], args[2]);
+  if (args.size() == 3 && args[0] == "clang-syntax") return runClangSyntax(args[1], args[2]);
   gtk_init(&argc, &argv);
   if (args.size() == 2 && args[0] == "import") return runImport(args[1]);
   if (args.size() == 2 && args[0] == "import-parts") return runImportParts(args[1]);
@@ -500,10 +544,10 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == "clear") return runClear(std::stoi(args[1]), args[2]);
   if (args.size() == 3 && args[0] == "export") return runExport(std::stoi(args[1]), args[2]);
   if (args.size() == 3 && args[0] == "search") return runSearch(std::stoi(args[1]), args[2]);
-  if (args.size() == 3 && args[0] == "header-parts") return runHeaderParts(args[1], args[2]);
+  if (args.size() == 3 && args[0] == "header-window") return runHeaderWindow(args[1], args[2]);
   std::fprintf(stderr,
                "usage: tolvane_bench readelf LIB | pipe LIB | import LIB | import-parts LIB |"
                " reimport N LIB | clear N LIB | export N LIB | search N LIB |"
-               " header-parts LIB HEADER\n");
+               " header LIB H | header-window LIB H | clang-syntax LIB H\n");
   return 2;
 }

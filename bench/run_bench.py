@@ -25,25 +25,26 @@ Figures:
   search    one key typed into the list's search entry that no name holds, so
             that all 50,000 rows are tried
   memory    peak RSS with the largest list, bytes per row above an empty list
-  header    the ".h" command from outside, Return in "Open C header" to the
-            painted list, against clang -fsyntax-only on the same header with
-            the same flags; gtk/gtk.h on libgtk-x11-2.0 and zlib.h on libz;
-            resident set before and after repeated runs in one window
+  C header  HeaderFill::fill of libz's rows from zlib.h and of libgtk-x11-2.0's
+            from gtk/gtk.h, against clang-14 -fsyntax-only on the same header
+            with the same flags; the resident set after a second fill
+  .h from outside  the whole ".h" command on the same libraries and headers,
+            from the Return in "Open C header" to the painted list, against
+            the same yardstick; the resident set over repeated runs in one
+            window
 
-`--only header` runs that figure alone and prints its table (written to a
-results file only when --results is given).
+`--only header` (or `--only startup`) measures those figures alone and prints
+them, leaving bench/results.md as it is.
 """
 
 import argparse
 import datetime
 import os
 import platform
-import shlex
 import shutil
 import statistics
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -71,18 +72,17 @@ TARGETS = {
     "reimport-mb": 2.0,
     "a11y-key-ms": 50.0,
     "a11y-close-ms": 1000.0,
-    "header": 1.15,     # x clang -fsyntax-only on the same header
-    "header-mb": 2.0,   # resident growth from the first run to the last
+    "header": 1.15,     # x clang -fsyntax-only
+    "header-mb": 2.0,   # resident set back within this after a fill
 }
+HEADER_RUNS = 3  # runs of ".h" in one window from outside; the first opens libclang
 
-# The ".h" figure: library, its pkg-config package, header, and the runs of
-# the command in one window (the first reads with libclang not yet loaded).
-HEADER_CASES = (
-    ("gtk/gtk.h on libgtk-x11-2.0", "/usr/lib/x86_64-linux-gnu/libgtk-x11-2.0.so.0", "gtk+-2.0",
+# The C header figures: library, header.
+HEADERS = (
+    ("libz, zlib.h", "/usr/lib/x86_64-linux-gnu/libz.so.1", "/usr/include/zlib.h"),
+    ("libgtk-x11-2.0, gtk/gtk.h", "/usr/lib/x86_64-linux-gnu/libgtk-x11-2.0.so.0",
      "/usr/include/gtk-2.0/gtk/gtk.h"),
-    ("zlib.h on libz", "/usr/lib/x86_64-linux-gnu/libz.so.1", "zlib", "/usr/include/zlib.h"),
 )
-HEADER_RUNS = 3
 
 
 def log(*parts):
@@ -343,21 +343,10 @@ class Bench:
                  "first run", reads[0], reads[-1] / reads[0], "(flat: near 1.00x)", None)
         self.samples[f"read {cells} cells through AT-SPI, {name}, runs 1 to 4, ms"] = reads
 
-    def clang_syntax_ms(self, command):
-        started = time.monotonic()
-        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        return (time.monotonic() - started) * 1000
-
-    def header_figure(self, label, lib, package, header):
-        """The command from outside against clang -fsyntax-only with the flags
-        it reads the header with: the header's folder, the package's cflags."""
-        log(f"header {label}")
-        cflags = shlex.split(subprocess.run(["pkg-config", "--cflags", package],
-                                            stdout=subprocess.PIPE, text=True,
-                                            check=True).stdout)
-        clang = ["clang", "-fsyntax-only", "-x", "c", "-I" + os.path.dirname(header), *cflags,
-                 header]
-        self.clang_syntax_ms(clang)  # the headers in the page cache
+    def outside_header_figure(self, label, lib, header):
+        """The ".h" command from outside, Return to the painted list, against
+        the same yardstick as the fill; the resident set over repeated runs."""
+        log(f"C header {label} from outside")
         runs = []
 
         def tolvane():
@@ -366,45 +355,34 @@ class Bench:
             runs.append(values)
             return values["header_1_ms"]
 
-        yardstick, first, parts = self.rotate(
-            lambda: self.clang_syntax_ms(clang), tolvane,
-            lambda: run_keyed([self.tool, "header-parts", lib, header]))
-        ratio = ratio_of(first, yardstick)
+        clang, first, window = self.rotate(
+            lambda: run_keyed([self.tool, "clang-syntax", lib, header])["clang_ms"], tolvane,
+            lambda: run_keyed([self.tool, "header-window", lib, header]))
+        ratio = ratio_of(first, clang)
         target = TARGETS["header"]
-        self.add(f"header {label}, Return to painted list", median(first), "ms",
-                 "clang -fsyntax-only", median(yardstick), ratio, f"<= {target:.2f}x",
-                 ratio <= target)
-        later = range(2, HEADER_RUNS + 1)
-        again = [median([v[f"header_{n}_ms"] for n in later]) for v in runs]
+        self.add(f".h from outside, {label}, Return to painted list", median(first), "ms",
+                 "clang-14 -fsyntax-only, same flags", median(clang), ratio,
+                 f"<= {target:.2f}x", ratio <= target)
+        again = [median([v[f"header_{n}_ms"] for n in range(2, HEADER_RUNS + 1)]) for v in runs]
         self.add(f"  the same, run again in that window (runs 2 to {HEADER_RUNS})",
-                 median(again), "ms", "clang -fsyntax-only", median(yardstick),
-                 ratio_of(again, yardstick), "", None)
-        before = median([v["rss_kb_0"] / 1024 for v in runs])
+                 median(again), "ms", "clang-14 -fsyntax-only", median(clang),
+                 ratio_of(again, clang), "(for reference)", None)
+        for part, key in (("the changes written into the list", "apply_ms"),
+                          ("until painted", "paint_ms")):
+            self.add(f"  parts: {part}", median([v[key] for v in window]), "ms", "", None, None,
+                     "", None)
         after_first = median([v["rss_kb_1"] / 1024 for v in runs])
         after_last = median([v[f"rss_kb_{HEADER_RUNS}"] / 1024 for v in runs])
         limit = TARGETS["header-mb"]
         self.add(f"  resident after run {HEADER_RUNS}", after_last, "MB", "after run 1",
                  after_first, after_last / after_first, f"<= +{limit:.0f} MB",
                  after_last - after_first <= limit)
-        self.add("  resident before run 1 (libclang not loaded yet)", before, "MB", "", None, None,
-                 "", None)
-        for part, key in (("HeaderFill::fill, first (libclang opened)", "fill_1_ms"),
-                          ("HeaderFill::fill, again", "fill_2_ms"),
-                          ("the changes written into the list", "apply_ms"),
-                          ("until painted", "paint_ms")):
-            self.add(f"  parts: {part}", median([v[key] for v in parts]), "ms", "", None, None,
-                     "", None)
-        for kind, key in (("anonymous", "rss_anon_kb"), ("file-backed", "rss_file_kb")):
-            self.add(f"  parts: resident {kind} after the reading",
-                     median([v[f"{key}_after"] / 1024 for v in parts]), "MB", "before",
-                     median([v[f"{key}_before"] / 1024 for v in parts]), None, "", None)
-        self.add("  parts: resident anonymous after, free heap given back",
-                 median([v["rss_anon_kb_trimmed"] / 1024 for v in parts]), "MB", "", None, None,
-                 "", None)
-        self.samples[f"header {label}: Tolvane, first run, ms"] = first
-        self.samples[f"header {label}: clang -fsyntax-only ms"] = yardstick
-        self.samples[f"header {label}: resident MB before and after each run, first round"] = [
-            runs[0][f"rss_kb_{n}"] / 1024 for n in range(HEADER_RUNS + 1)]
+        self.add("  resident before run 1 (libclang not opened yet)",
+                 median([v["rss_kb_0"] / 1024 for v in runs]), "MB", "", None, None, "", None)
+        self.samples[f".h from outside, {label}: first run ms"] = first
+        self.samples[f".h from outside, {label}: clang-14 -fsyntax-only ms"] = clang
+        self.samples[f".h from outside, {label}: resident MB before and after each run, first "
+                     "round"] = [runs[0][f"rss_kb_{n}"] / 1024 for n in range(HEADER_RUNS + 1)]
 
     def startup_figure(self):
         log("start-up")
@@ -456,6 +434,31 @@ class Bench:
                  step / target, f"<= {target:.0f} ms", step <= target)
         self.samples["search step ms"] = [v["search_ms"] for v in runs]
 
+    def header_figure(self, label, lib, header):
+        log(f"C header {label}")
+        fills, clangs = self.rotate(lambda: run_keyed([self.tool, "header", lib, header]),
+                                    lambda: run_keyed([self.tool, "clang-syntax", lib, header]))
+        fill = [v["fill_ms"] for v in fills]
+        clang = [v["clang_ms"] for v in clangs]
+        ratio = ratio_of(fill, clang)
+        rows, filled = int(fills[0]["rows"]), int(fills[0]["filled"])
+        self.add(f"fill from the C header, {label} ({filled} of {rows} rows)", median(fill), "ms",
+                 "clang-14 -fsyntax-only, same flags", median(clang), ratio,
+                 f"<= {TARGETS['header']:.2f}x", ratio <= TARGETS["header"])
+        refill = [v["refill_ms"] for v in fills]
+        self.add(f"second fill in the same process, {label}", median(refill), "ms",
+                 "clang-14 -fsyntax-only", median(clang), ratio_of(refill, clang),
+                 "(for reference)", None)
+        back = median([v["rss_back_mb"] for v in fills])
+        self.add(f"resident set after a second fill, above the first, {label}", back, "MB",
+                 "target", TARGETS["header-mb"], None, f"<= {TARGETS['header-mb']:.0f} MB",
+                 abs(back) <= TARGETS["header-mb"])
+        loaded = median([v["libclang_mb"] for v in fills])
+        self.add(f"resident set after the first fill, above before it, {label}", loaded, "MB",
+                 "", None, None, "(libclang loaded)", None)
+        self.samples[f"C header {label}: fill ms"] = fill
+        self.samples[f"C header {label}: clang-14 -fsyntax-only ms"] = clang
+
     def memory_figure(self, label, runs, target):
         per_row = median([v["heap_per_row"] for v in runs])
         rss_row = median([v["rss_per_row"] for v in runs])
@@ -506,68 +509,18 @@ def text_table(lines):
 
 
 HEADER_HOW = (
-    "- header: `ui_bench.py header` starts the program (no accessibility bridge), imports "
-    "the library through \"..\", then runs the \".h\" command "
+    "- .h from outside: `ui_bench.py header` starts the program (no accessibility bridge), "
+    "imports the library through \"..\", then runs the \".h\" command "
     f"{HEADER_RUNS} times in that window: \".h\" clicked, the header's path typed into "
     "\"Open C header\", its windows still for 300 ms, Return sent by `bench_drawn_watch "
     "--key Return PID WINDOW`, which counts only the drawings into the main window (the "
     "\"Info\" box after it does not count); the figure is the first run, from the Return to "
-    "the last drawing before 3 s of stillness, libclang loaded on the way. The yardstick is "
-    "`clang -fsyntax-only -x c -I<the header's folder> <pkg-config --cflags of the "
-    "library's package> HEADER`, the flags the command reads the header with (clang finds "
-    "its own resource folder), timed from spawn to exit. The resident set is read from "
-    "/proc after each run, its box dismissed; the first run loads libclang, so the growth is "
-    "taken from the first run to the last. The parts: `tolvane_bench header-parts LIB HEADER` "
-    "imports the library into the real main window and times HeaderFill::fill twice, the "
-    "changes written with FunctionList::setCellText, and the list until painted; the "
-    "resident set, anonymous and file-backed (libclang's and LLVM's code), from "
-    "/proc/self/status before the first reading and after the list is painted, and the "
-    "anonymous part once more after malloc_trim.")
-
-
-def header_figures(bench, notes):
-    """The ".h" figure on each library and header this machine has."""
-    for label, lib, package, header in HEADER_CASES:
-        if os.path.exists(lib) and os.path.exists(header):
-            bench.header_figure(label, lib, package, header)
-        else:
-            notes.append(f"header {label} is not measured: {lib} or {header} is missing")
-            log(notes[-1])
-
-
-def header_only(build, rounds, results):
-    """The ".h" figure by itself: its table printed, and written to `results`
-    when given."""
-    bench = Bench(build, rounds)
-    notes = []
-    header_figures(bench, notes)
-    lines = table(bench.rows)
-    print(text_table(lines))
-    if not results:
-        return
-    facts = machine_facts()
-    when = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
-    out = [
-        "# Benchmark results: the header command alone",
-        "",
-        f"Written by `run_bench.py --only header` on {when}; medians of {rounds} rounds, the "
-        "order of figure and yardstick rotated every round.",
-        "",
-        f"- cores available to the run: {facts['cores_run']} (the machine has "
-        f"{facts['cores_machine']}); CPU: {facts['cpu']}",
-        f"- GTK+: {facts['gtk']}; kernel {facts['kernel']}",
-        "",
-        markdown_table(lines),
-        "",
-        HEADER_HOW,
-    ]
-    out += [f"- {note}" for note in notes]
-    out += ["", "Samples (ms unless named otherwise):"]
-    out += [f"- {figure}: " + ", ".join(f"{v:.1f}" for v in values)
-            for figure, values in bench.samples.items()]
-    with open(results, "w") as f:
-        f.write("\n".join(out) + "\n")
-    log(f"written to {results}")
+    "the last drawing before 3 s of stillness, libclang opened on the way; the yardstick is "
+    "the C header figure's. The resident set is read from /proc after each run, its box "
+    "dismissed; the first run opens libclang, which stays, so the growth is taken from the "
+    "first run to the last. The parts: `tolvane_bench header-window LIB H` imports the "
+    "library into the real main window, reads the header, and times the changes written "
+    "with FunctionList::setCellText and the list until painted.")
 
 
 def main():
@@ -575,23 +528,32 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     parser.add_argument("--rounds", type=int, default=11)
-    parser.add_argument("--results", default=None,
-                        help="the results file (bench/results.md for the whole bench)")
-    parser.add_argument("--only", choices=["header"], help="run this figure alone")
+    parser.add_argument("--results", default=os.path.join(HERE, "results.md"))
+    parser.add_argument("--only", choices=("header", "startup"),
+                        help="measure these figures alone and print them; results.md is kept")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         raise SystemExit("run_bench: needs an X display; use `make bench`")
     build = os.path.abspath(args.build)
-    if args.only == "header":
-        header_only(build, args.rounds, args.results)
-        return
-    results = args.results or os.path.join(HERE, "results.md")
 
     def shown(path):
         """Files in the build tree by their path in it, so that the results
         do not name the folders of the machine that ran them."""
         inside = os.path.relpath(path, build)
         return path if inside.startswith("..") else inside
+
+    if args.only:
+        bench = Bench(build, args.rounds)
+        if args.only == "header":
+            for label, lib, header in HEADERS:
+                bench.header_figure(label, lib, header)
+                bench.outside_header_figure(label, lib, header)
+        else:
+            bench.startup_figure()
+        print(text_table(table(bench.rows)))
+        for figure, values in bench.samples.items():
+            print(f"{figure}: " + ", ".join(f"{v:.1f}" for v in values))
+        return
 
     facts = machine_facts()
     notes = []
@@ -641,7 +603,12 @@ def main():
     bench.search_figure(most_rows)
     bench.memory_figure(most_label, most_runs, TARGETS["bytes-per-row"])
     bench.memory_figure(generated[-1][0], generated_runs[-1], TARGETS["bytes-per-row-1M"])
-    header_figures(bench, notes)
+    for label, lib, header in HEADERS:
+        if os.path.exists(lib) and os.path.exists(header):
+            bench.header_figure(label, lib, header)
+            bench.outside_header_figure(label, lib, header)
+        else:
+            notes.append(f"C header {label} is not measured: {lib} or {header} is missing")
 
     notes.append("noise: the same readelf run into a pipe took from the fastest to the slowest "
                  "round " + "; ".join(f"{low:.0f} to {high:.0f} ms ({label})"
@@ -719,6 +686,14 @@ def main():
         "import and painting, minus the same with the empty list drawn, divided by the rows; "
         "peak RSS from getrusage. The target on the generated library is the resident bytes "
         "per row measured there before the list's rows came from a flat model of their own.",
+        "- C header: `tolvane_bench header LIB H` lists LIB's functions with readelf (not "
+        "timed), then times HeaderFill::fill of those rows from H in a fresh process: the "
+        "pkg-config lookup, libclang opened, the parse, the rows' changes and the message. "
+        "The yardstick, `tolvane_bench clang-syntax LIB H`, runs `clang-14 -fsyntax-only -x c "
+        "-I<H's folder> <the package's --cflags> H` from spawn to exit. The resident sets "
+        "are read as they are (the fill trims the heap itself): after a second fill against "
+        "after the first, the memory of a freed unit; after the first against before it, "
+        "what opening libclang adds for the rest of the run.",
         HEADER_HOW,
     ]
     if notes:
@@ -726,9 +701,9 @@ def main():
     out += ["", "Samples (ms unless named otherwise):"]
     for figure, values in bench.samples.items():
         out.append(f"- {figure}: " + ", ".join(f"{v:.1f}" for v in values))
-    with open(results, "w") as f:
+    with open(args.results, "w") as f:
         f.write("\n".join(out) + "\n")
-    log(f"written to {results}")
+    log(f"written to {args.results}")
 
 
 if __name__ == "__main__":

@@ -64,8 +64,10 @@ Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPat
 
   std::optional<PackageFlags::Package> package =
       PackageFlags::find(PackageFlags::linkName(libraryPath));
-  HeaderReader::Reading reading =
-      HeaderReader::read(header, package ? package->cflags : std::vector<std::string>{}, wanted);
+  std::vector<std::string> flags = package ? package->cflags : std::vector<std::string>{};
+  HeaderReader::Reading reading = HeaderReader::read(header, flags, wanted);
+  if (reading.status == HeaderReader::Status::Unparsed && !flags.empty())
+    reading = HeaderReader::read(header, PackageFlags::preprocessorFlags(flags), wanted);
   std::string name = shownName(header);
   if (reading.status != HeaderReader::Status::Read)
     return {false, FillReport::unreadable(name, why(reading.status)), {}};

@@ -67,11 +67,20 @@ bool consider(const pkgconf_pkg_t* package, void* data) {
   return false;  // every package is looked at
 }
 
-// "-I" and the folder, or just the text for any other kind of flag.
-std::string flagText(const pkgconf_fragment_t& fragment) {
-  std::string data = fragment.data ? fragment.data : "";
-  if (!fragment.type) return data;
-  return std::string("-") + fragment.type + data;
+// Appends the arguments of `fragment`: "-I" and the folder as one; an
+// untyped fragment may hold several ("-isystem /x -include y.h", as libpkgconf
+// merges them), written as a shell would split them.
+void appendFlags(std::vector<std::string>& out, const pkgconf_fragment_t& fragment) {
+  if (!fragment.data) return;
+  if (fragment.type) {
+    out.push_back(std::string("-") + fragment.type + fragment.data);
+    return;
+  }
+  int count = 0;
+  char** words = nullptr;
+  if (pkgconf_argv_split(fragment.data, &count, &words) != 0) return;
+  for (int i = 0; i < count; ++i) out.emplace_back(words[i]);
+  pkgconf_argv_free(words);
 }
 
 bool isFolder(const std::string& path) {
@@ -115,6 +124,27 @@ std::string linkName(const std::string& libraryPath) {
   return std::string(file.substr(0, so));
 }
 
+std::vector<std::string> preprocessorFlags(const std::vector<std::string>& flags) {
+  static const char* const withFolder[] = {"-isystem", "-idirafter", "-iquote", "-include"};
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    const std::string& flag = flags[i];
+    if (flag.starts_with("-I") || flag.starts_with("-D") || flag.starts_with("-U")) {
+      kept.push_back(flag);
+      // "-I" alone takes the next argument.
+      if (flag.size() == 2 && i + 1 < flags.size()) kept.push_back(flags[++i]);
+      continue;
+    }
+    for (const char* option : withFolder) {
+      if (!flag.starts_with(option)) continue;
+      kept.push_back(flag);
+      if (flag == option && i + 1 < flags.size()) kept.push_back(flags[++i]);
+      break;
+    }
+  }
+  return kept;
+}
+
 std::optional<Package> find(const std::string& link) {
   if (link.empty()) return std::nullopt;
   pkgconf_cross_personality_t* personality = pkgconf_cross_personality_default();
@@ -144,7 +174,7 @@ std::optional<Package> find(const std::string& link) {
     auto* fragment = static_cast<const pkgconf_fragment_t*>(node->data);
     // pkg-config leaves out the compiler's own folders; so does clang's line.
     if (pkgconf_fragment_has_system_dir(client.get(), fragment)) continue;
-    found.cflags.push_back(flagText(*fragment));
+    appendFlags(found.cflags, *fragment);
   }
   return found;
 }

@@ -28,4 +28,10 @@ struct Package {
 // empty.
 std::optional<Package> find(const std::string& link);
 
+// Of `flags`, those that only steer the preprocessor (-I, -D, -U, -isystem,
+// -idirafter, -iquote, -include, with their arguments), in order: what is
+// left when clang refuses the whole line (a flag meant for another
+// compiler or language, say).
+std::vector<std::string> preprocessorFlags(const std::vector<std::string>& flags);
+
 }  // namespace PackageFlags

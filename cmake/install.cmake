@@ -79,7 +79,9 @@ install(FILES ${TOLVANE_DATA_DIR}/tolvane.lintian-overrides
 
 # Debian package. Depends is worked out by dpkg-shlibdeps from the libraries
 # the binary links (the GTK+ 2 runtime among them); binutils is added by hand
-# because readelf is run as a program, not linked.
+# because readelf is run as a program, not linked, and so are libclang, which
+# is opened only when a C header is read, and clang's own headers (stddef.h
+# and the like), which every header that includes the C library's needs.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tolvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -95,14 +97,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "binutils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "binutils, ${TOLVANE_LIBCLANG_PACKAGE}, ${TOLVANE_CLANG_RESOURCE_PACKAGE}")
 set(CPACK_STRIP_FILES ON)
 # One package of everything, the lintian overrides' component included.
 set(CPACK_COMPONENTS_ALL tolvane debian)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 # Without dpkg-shlibdeps CPack would quietly build a package that depends on
-# binutils alone; stop instead.
+# the hand-written packages alone; stop instead.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectOptions.cmake)
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE} [[
 if(CPACK_GENERATOR STREQUAL "DEB")

@@ -140,7 +140,7 @@ deb=${debs[0]}
 [[ "$(dpkg-deb -f "$deb" Architecture)" == "$(dpkg --print-architecture)" ]] || fail "Architecture is wrong"
 # Package names of Depends, without version constraints.
 depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n' | sed 's/(.*//;s/[[:space:]]//g' | sort -u)
-for pkg in libgtk2.0-0 binutils; do
+for pkg in libgtk2.0-0 binutils libclang1-14 libclang-common-14-dev; do
   grep -qx "$pkg" <<<"$depends" || fail "Depends lacks $pkg: $(dpkg-deb -f "$deb" Depends)"
 done
 if owners=$(dpkg-deb -c "$deb" | awk '$2 != "root/root"') && [[ -n "$owners" ]]; then
