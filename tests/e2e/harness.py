@@ -418,16 +418,28 @@ class Tolvane:
         text, _ = self._name_and_toggle(row)
         if self.on_screen(text):
             return
+        name = text.name
+
+        def match_selected(other_than=None):
+            """The selected row once it is another than `other_than` and its
+            name holds `name` (the search has taken the typed text)."""
+            selected = self.selected_row()
+            if selected is None or selected == other_than:
+                return None
+            held = name.lower() in self._name_and_toggle(selected)[0].name.lower()
+            return selected + 1 if held else None  # row 0 is a true value too
+
         x, y, width, height = self.extents(self.table())
         click_at(x + width // 2, y + height // 2)
         wait_until(lambda: self.selected_row() is not None, "a row selected by the click")
-        type_text(text.name)
+        type_text(name)
+        selected = wait_until(match_selected, f"the search to select a row holding {name!r}") - 1
         for _ in range(self.row_count()):
-            selected = wait_until(lambda: self.selected_row(), "the search to select a row")
             if selected == row:
                 break
             key("Down")
-            wait_until(lambda: self.selected_row() != selected, "Down to the next match")
+            selected = wait_until(lambda: match_selected(selected),
+                                  f"Down to the next row holding {name!r}") - 1
         key("Escape")
         wait_until(lambda: not self._search_shown(), "the search entry to close")
         expect(self.on_screen(self._name_and_toggle(row)[0]), f"row {row} was not brought into view")
