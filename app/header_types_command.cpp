@@ -41,6 +41,8 @@ void run(const Reader& read) {
     list.setCellText(change.row, kParametersColumn, change.parameters);
     if (change.returnType) list.setCellText(change.row, kReturnTypeColumn, *change.returnType);
   }
+  // The filled rows are on the screen before the box is built over them.
+  ScreenUpdate::now();
   Boxes::message("Info", filling.message);
 }
 
