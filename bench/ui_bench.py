@@ -21,7 +21,8 @@ window manager (scripts/run-in-x) and bench_drawn_watch.
       window: ".h" clicked, HEADER typed into the "Open C header" chooser,
       Return sent; header_N_ms is the time from the Return of the N-th run
       to the last drawing into the main window (the painted list; the
-      "Info" box that follows does not count), rss_kb_0 the resident set
+      "Info" box that follows does not count, though the ".h" button's
+      redraw when the box takes the focus does), rss_kb_0 the resident set
       before the first run and rss_kb_N after the N-th, its box dismissed.
       No accessibility bridge.
 """
