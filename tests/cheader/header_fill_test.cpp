@@ -285,7 +285,8 @@ TEST_F(BadHeader, SyntaxErrorsGivePartialResultsAndTheirCount) {
   EXPECT_EQ(filling.changes,
             (std::vector<RowChange>{{0, "i.l", "Long"}, {1, "d.d", "Double"}}));
   EXPECT_TRUE(contains(filling.message, "Filled 2 of 3 rows from broken.h.\nclang reported "));
-  EXPECT_TRUE(contains(filling.message, " errors while reading it; an include folder may be missing."));
+  EXPECT_TRUE(contains(filling.message,
+                       " errors while reading it; an include folder may be missing."));
 }
 
 TEST_F(BadHeader, AMissingIncludeGivesWhatFollowsItAndOneError) {
