@@ -275,18 +275,19 @@ TEST_F(BadHeader, AHeaderThatDeclaresNoneOfTheListIsAnError) {
   EXPECT_TRUE(filling.changes.empty());
 }
 
+// Each broken line is one error; more than clang's usual limit of twenty
+// are all counted, and what follows them is still read.
 TEST_F(BadHeader, SyntaxErrorsGivePartialResultsAndTheirCount) {
-  Filling filling = fillWith("broken.h",
-                             "int fx_int(int i);\n"
-                             "int fx_broken(int x;\n"
-                             "this is not C;\n"
-                             "double fx_double(double d);\n");
+  std::string broken = "int fx_int(int i);\n";
+  for (int i = 0; i < 25; ++i) broken += "int fx_broken" + std::to_string(i) + "(int x;\n";
+  broken += "double fx_double(double d);\n";
+  Filling filling = fillWith("broken.h", broken);
   ASSERT_TRUE(filling.filled) << filling.message;
   EXPECT_EQ(filling.changes,
             (std::vector<RowChange>{{0, "i.l", "Long"}, {1, "d.d", "Double"}}));
-  EXPECT_TRUE(contains(filling.message, "Filled 2 of 3 rows from broken.h.\nclang reported "));
-  EXPECT_TRUE(contains(filling.message,
-                       " errors while reading it; an include folder may be missing."));
+  EXPECT_EQ(filling.message,
+            "Filled 2 of 3 rows from broken.h.\n"
+            "clang reported 25 errors while reading it; an include folder may be missing.");
 }
 
 TEST_F(BadHeader, AMissingIncludeGivesWhatFollowsItAndOneError) {
