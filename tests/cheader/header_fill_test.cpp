@@ -161,7 +161,8 @@ TEST(HeaderFill, KeepsRowsTheUserEditedAndFillsOnlyRowsAsImported) {
   ASSERT_TRUE(filling.filled);
   EXPECT_EQ(filling.changes, (std::vector<RowChange>{{2, "d.d", "Double"}}));
   EXPECT_EQ(filling.message,
-            "Filled 1 of 5 rows from cheader_fixture.h.\n3 rows were kept as you edited them.");
+            "Filled 1 of 5 rows from cheader_fixture.h.\n"
+            "3 rows that were already edited or filled in were kept as they are.");
 }
 
 TEST(HeaderFill, ASecondHeaderFillsWhatTheFirstLeft) {
@@ -177,7 +178,8 @@ TEST(HeaderFill, ASecondHeaderFillsWhatTheFirstLeft) {
   EXPECT_EQ(second.changes,
             (std::vector<RowChange>{{0, "i.l", "Long"}, {2, "d.d", "Double"}}));
   EXPECT_EQ(second.message,
-            "Filled 2 of 3 rows from cheader_fixture.h.\n1 row was kept as you edited it.");
+            "Filled 2 of 3 rows from cheader_fixture.h.\n"
+            "1 row that was already edited or filled in was kept as it is.");
 }
 
 TEST(HeaderFill, SystemZlibOnLibz) {
