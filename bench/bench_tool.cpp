@@ -219,7 +219,8 @@ int runClangSyntax(const std::string& lib, const std::string& header) {
   std::optional<PackageFlags::Package> package =
       PackageFlags::find(PackageFlags::linkName(lib));
   std::string folder = header.substr(0, header.rfind('/'));
-  std::vector<std::string> args = {"clang-14", "-fsyntax-only", "-x", "c", "-I" + folder};
+  std::vector<std::string> args = {"clang-14", "-fsyntax-only", "-x", "c", "-ferror-limit=0",
+                                   "-I" + folder};
   if (package) args.insert(args.end(), package->cflags.begin(), package->cflags.end());
   args.push_back(header);
   double ms = timeRun(args, environ, true);

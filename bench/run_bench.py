@@ -691,8 +691,8 @@ def main():
         "- C header: `tolvane_bench header LIB H` lists LIB's functions with readelf (not "
         "timed), then times HeaderFill::fill of those rows from H in a fresh process: the "
         "pkg-config lookup, libclang opened, the parse, the rows' changes and the message. "
-        "The yardstick, `tolvane_bench clang-syntax LIB H`, runs `clang-14 -fsyntax-only -x c "
-        "-I<H's folder> <the package's --cflags> H` from spawn to exit. The resident sets "
+        "The yardstick, `tolvane_bench clang-syntax LIB H`, runs `clang-14 -fsyntax-only "
+        "-x c -ferror-limit=0 -I<H's folder> <the package's --cflags> H` from spawn to exit. The resident sets "
         "are read as they are (the fill trims the heap itself): after a second fill against "
         "after the first, the memory of a freed unit; after the first against before it, "
         "what opening libclang adds for the rest of the run.",

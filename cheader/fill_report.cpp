@@ -33,9 +33,12 @@ std::string info(const Counts& counts) {
       text += " and " + std::to_string(counts.unbindable.size() - kNamed) + " more";
     text += ".";
   }
+  // A row the header would fill may have been typed by hand or filled from
+  // an earlier header; both are kept.
   if (counts.kept > 0)
-    text += "\n" + count(counts.kept, "row was", "rows were") + " kept as you edited " +
-            (counts.kept == 1 ? "it." : "them.");
+    text += "\n" +
+            count(counts.kept, "row that was already edited or filled in was kept as it is.",
+                  "rows that were already edited or filled in were kept as they are.");
   if (counts.errors > 0) text += "\n" + errorLine(counts.errors);
   return text;
 }

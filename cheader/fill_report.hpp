@@ -14,7 +14,7 @@ struct Counts {
   // The rows still as imported that the header declares but no prototype
   // can call, in list order.
   std::vector<std::string> unbindable;
-  int kept = 0;    // declared rows left alone because the user edited them
+  int kept = 0;    // declared rows left alone: no longer as imported
   int errors = 0;  // errors clang reported
 };
 

@@ -162,7 +162,8 @@ Reading read(const std::string& header, const std::vector<std::string>& flags,
     return reading;
   }
 
-  std::vector<std::string> args = {"-x", "c", "-I" + folderOf(header)};
+  // Every error counted, not just clang's first twenty.
+  std::vector<std::string> args = {"-x", "c", "-ferror-limit=0", "-I" + folderOf(header)};
   args.insert(args.end(), flags.begin(), flags.end());
   if (*ClangLibrary::resourceDir()) {
     args.push_back("-resource-dir");

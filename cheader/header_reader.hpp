@@ -43,7 +43,7 @@ enum class Status {
 
 struct Reading {
   Status status = Status::Unparsed;
-  int errors = 0;  // diagnostics of severity error or fatal
+  int errors = 0;  // diagnostics of severity error or fatal, all of them
   // The wanted names that the unit declares as functions.
   std::unordered_map<std::string, Prototype> functions;
 };

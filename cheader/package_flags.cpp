@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <memory>
 #include <sys/stat.h>
-#include <utility>
+#include <string_view>
+#include <tuple>
 
 namespace PackageFlags {
 
@@ -54,12 +55,10 @@ bool consider(const pkgconf_pkg_t* package, void* data) {
   // The package that is most nearly just this library: zlib rather than a
   // cairo backend that adds -lz to its Libs.
   std::size_t requires_ = package->required.length;
-  auto rank = [](std::size_t l, std::size_t r) { return std::pair(l, r); };
-  bool better = search->best.empty() ||
-                rank(libraries, requires_) < rank(search->bestLibraries, search->bestRequires) ||
-                (rank(libraries, requires_) == rank(search->bestLibraries, search->bestRequires) &&
-                 search->best > package->id);
-  if (better) {
+  auto rank = std::tuple(libraries, requires_, std::string_view(package->id));
+  auto best = std::tuple(search->bestLibraries, search->bestRequires,
+                         std::string_view(search->best));
+  if (search->best.empty() || rank < best) {
     search->best = package->id;
     search->bestLibraries = libraries;
     search->bestRequires = requires_;
@@ -155,7 +154,8 @@ std::optional<Package> find(const std::string& link) {
   pkgconf_client_set_flags(client.get(), PKGCONF_PKG_PKGF_SEARCH_PRIVATE);
   pkgconf_client_dir_list_build(client.get(), personality);
 
-  Search search{link, {}, 0};
+  Search search;
+  search.link = link;
   if (pkgconf_pkg_t* stop = pkgconf_scan_all(client.get(), &search, consider))
     pkgconf_pkg_unref(client.get(), stop);
   if (search.best.empty()) return std::nullopt;

@@ -21,7 +21,7 @@ TEST(FillReport, InfoGivesOnlyTheCountsThatAreNotZero) {
             "Filled 80 of 88 rows from zlib.h.\n"
             "1 declared function cannot be bound by a prototype and was left as it was: "
             "gzprintf.\n"
-            "1 row was kept as you edited it.\n"
+            "1 row that was already edited or filled in was kept as it is.\n"
             "clang reported 1 error while reading it; an include folder may be missing.");
 
   counts.filled = 0;
@@ -33,7 +33,7 @@ TEST(FillReport, InfoGivesOnlyTheCountsThatAreNotZero) {
             "Filled 0 of 1 row from zlib.h.\n"
             "2 declared functions cannot be bound by a prototype and were left as they "
             "were: a, b.\n"
-            "3 rows were kept as you edited them.\n"
+            "3 rows that were already edited or filled in were kept as they are.\n"
             "clang reported 20 errors while reading it; an include folder may be missing.");
 }
 

@@ -161,7 +161,8 @@ TEST(HeaderFill, KeepsRowsTheUserEditedAndFillsOnlyRowsAsImported) {
   ASSERT_TRUE(filling.filled);
   EXPECT_EQ(filling.changes, (std::vector<RowChange>{{2, "d.d", "Double"}}));
   EXPECT_EQ(filling.message,
-            "Filled 1 of 5 rows from cheader_fixture.h.\n3 rows were kept as you edited them.");
+            "Filled 1 of 5 rows from cheader_fixture.h.\n"
+            "3 rows that were already edited or filled in were kept as they are.");
 }
 
 TEST(HeaderFill, ASecondHeaderFillsWhatTheFirstLeft) {
@@ -177,7 +178,8 @@ TEST(HeaderFill, ASecondHeaderFillsWhatTheFirstLeft) {
   EXPECT_EQ(second.changes,
             (std::vector<RowChange>{{0, "i.l", "Long"}, {2, "d.d", "Double"}}));
   EXPECT_EQ(second.message,
-            "Filled 2 of 3 rows from cheader_fixture.h.\n1 row was kept as you edited it.");
+            "Filled 2 of 3 rows from cheader_fixture.h.\n"
+            "1 row that was already edited or filled in was kept as it is.");
 }
 
 TEST(HeaderFill, SystemZlibOnLibz) {
@@ -275,17 +277,19 @@ TEST_F(BadHeader, AHeaderThatDeclaresNoneOfTheListIsAnError) {
   EXPECT_TRUE(filling.changes.empty());
 }
 
+// Each broken line is one error; more than clang's usual limit of twenty
+// are all counted, and what follows them is still read.
 TEST_F(BadHeader, SyntaxErrorsGivePartialResultsAndTheirCount) {
-  Filling filling = fillWith("broken.h",
-                             "int fx_int(int i);\n"
-                             "int fx_broken(int x;\n"
-                             "this is not C;\n"
-                             "double fx_double(double d);\n");
+  std::string broken = "int fx_int(int i);\n";
+  for (int i = 0; i < 25; ++i) broken += "int fx_broken" + std::to_string(i) + "(int x;\n";
+  broken += "double fx_double(double d);\n";
+  Filling filling = fillWith("broken.h", broken);
   ASSERT_TRUE(filling.filled) << filling.message;
   EXPECT_EQ(filling.changes,
             (std::vector<RowChange>{{0, "i.l", "Long"}, {1, "d.d", "Double"}}));
-  EXPECT_TRUE(contains(filling.message, "Filled 2 of 3 rows from broken.h.\nclang reported "));
-  EXPECT_TRUE(contains(filling.message, " errors while reading it; an include folder may be missing."));
+  EXPECT_EQ(filling.message,
+            "Filled 2 of 3 rows from broken.h.\n"
+            "clang reported 25 errors while reading it; an include folder may be missing.");
 }
 
 TEST_F(BadHeader, AMissingIncludeGivesWhatFollowsItAndOneError) {
