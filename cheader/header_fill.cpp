@@ -1,5 +1,6 @@
 #include "cheader/header_fill.hpp"
 
+#include "cheader/clang_library.hpp"
 #include "cheader/fill_report.hpp"
 #include "cheader/header_reader.hpp"
 #include "cheader/package_flags.hpp"
@@ -101,5 +102,7 @@ std::string startingFolder(const std::string& libraryPath) {
   if (package && !package->includeFolder.empty()) return package->includeFolder;
   return "/usr/include/";
 }
+
+void prepare() { ClangLibrary::api(); }
 
 }  // namespace HeaderFill

@@ -44,4 +44,8 @@ Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPat
 // ends in "/".
 std::string startingFolder(const std::string& libraryPath);
 
+// Opens libclang ahead of a fill, so that the fill need not wait for it
+// (a fill that comes meanwhile waits for this one). Safe on any thread.
+void prepare();
+
 }  // namespace HeaderFill
