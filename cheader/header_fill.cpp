@@ -27,6 +27,8 @@ FillReport::Unreadable why(HeaderReader::Status status) {
     case Status::Empty: return FillReport::Unreadable::Empty;
     case Status::NotText: return FillReport::Unreadable::NotText;
     case Status::NoLibclang: return FillReport::Unreadable::NoLibclang;
+    case Status::NoReader: return FillReport::Unreadable::NoReader;
+    case Status::NoAnswer: return FillReport::Unreadable::NoAnswer;
     case Status::Read:
     case Status::Unparsed: break;
   }
