@@ -27,7 +27,8 @@ Figures:
   memory    peak RSS with the largest list, bytes per row above an empty list
   C header  HeaderFill::fill of libz's rows from zlib.h and of libgtk-x11-2.0's
             from gtk/gtk.h, against clang-14 -fsyntax-only on the same header
-            with the same flags; the resident set after a second fill
+            with the same flags; the resident set after each fill, above the
+            one before it
 
 `--only header` (or `--only startup`) measures those figures alone and prints
 them, leaving bench/results.md as it is.
@@ -403,13 +404,11 @@ class Bench:
         self.add(f"second fill in the same process, {label}", median(refill), "ms",
                  "clang-14 -fsyntax-only", median(clang), ratio_of(refill, clang),
                  "(for reference)", None)
-        back = median([v["rss_back_mb"] for v in fills])
-        self.add(f"resident set after a second fill, above the first, {label}", back, "MB",
-                 "target", TARGETS["header-mb"], None, f"<= {TARGETS['header-mb']:.0f} MB",
-                 abs(back) <= TARGETS["header-mb"])
-        loaded = median([v["libclang_mb"] for v in fills])
-        self.add(f"resident set after the first fill, above before it, {label}", loaded, "MB",
-                 "", None, None, "(libclang loaded)", None)
+        for key, which in (("rss_first_mb", "first"), ("rss_back_mb", "second")):
+            grown = median([v[key] for v in fills])
+            self.add(f"resident set after the {which} fill, above before it, {label}", grown, "MB",
+                     "target", TARGETS["header-mb"], None, f"<= {TARGETS['header-mb']:.0f} MB",
+                     abs(grown) <= TARGETS["header-mb"])
         self.samples[f"C header {label}: fill ms"] = fill
         self.samples[f"C header {label}: clang-14 -fsyntax-only ms"] = clang
 
@@ -625,12 +624,12 @@ def main():
         "per row measured there before the list's rows came from a flat model of their own.",
         "- C header: `tolvane_bench header LIB H` lists LIB's functions with readelf (not "
         "timed), then times HeaderFill::fill of those rows from H in a fresh process: the "
-        "pkg-config lookup, libclang opened, the parse, the rows' changes and the message. "
+        "pkg-config lookup, the header reader started (it loads libclang), the parse, its "
+        "answer read back, the rows' changes and the message. "
         "The yardstick, `tolvane_bench clang-syntax LIB H`, runs `clang-14 -fsyntax-only "
         "-x c -ferror-limit=0 -I<H's folder> <the package's --cflags> H` from spawn to exit. The resident sets "
-        "are read as they are (the fill trims the heap itself): after a second fill against "
-        "after the first, the memory of a freed unit; after the first against before it, "
-        "what opening libclang adds for the rest of the run.",
+        "are read as they are, untrimmed: after the first fill against before it, and after "
+        "a second against after the first; libclang lives in the reader's process alone.",
     ]
     if notes:
         out += ["", "Notes:"] + [f"- {note}" for note in notes]

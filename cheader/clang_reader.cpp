@@ -107,8 +107,8 @@ Prototype prototype(CXCursor cursor) {
 CXChildVisitResult visit(CXCursor cursor, CXCursor, CXClientData data) {
   if (clang_getCursorKind(cursor) == CXCursor_FunctionDecl) {
     Reading& reading = *static_cast<Reading*>(data);
-    std::string name = text(clang_getCursorSpelling(cursor));
-    if (!reading.functions.contains(name)) reading.functions.emplace(name, prototype(cursor));
+    auto [entry, added] = reading.functions.try_emplace(text(clang_getCursorSpelling(cursor)));
+    if (added) entry->second = prototype(cursor);
   }
   return CXChildVisit_Continue;
 }

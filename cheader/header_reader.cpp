@@ -3,6 +3,8 @@
 #include "cheader/reader_answer.hpp"
 #include "import/child_process.hpp"
 
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -63,9 +65,11 @@ std::optional<std::string> programFolder() {
   return path.substr(0, slash == 0 ? 1 : slash);
 }
 
-// Runs the reader on `header` and reads its whole answer.
+// Runs the reader on `header` and reads its whole answer, keeping the
+// functions in `wanted`.
 Reading ask(const std::string& reader, const std::string& header,
-            const std::vector<std::string>& flags) {
+            const std::vector<std::string>& flags,
+            const std::unordered_set<std::string_view>& wanted) {
   std::vector<std::string> argv = {reader, header};
   argv.insert(argv.end(), flags.begin(), flags.end());
   auto child = ChildProcess::startWithOutputPipe(argv, {});
@@ -86,7 +90,7 @@ Reading ask(const std::string& reader, const std::string& header,
                       answer.empty();
     return {noLibclang ? Status::NoLibclang : Status::NoAnswer, 0, {}};
   }
-  std::optional<Reading> reading = ReaderAnswer::decode(answer);
+  std::optional<Reading> reading = ReaderAnswer::decode(answer, &wanted);
   if (!reading) return {Status::NoAnswer, 0, {}};
   return std::move(*reading);
 }
@@ -108,8 +112,11 @@ Reading read(const std::string& header, const std::vector<std::string>& flags,
   std::optional<std::string> reader = folder ? readerFor(*folder) : std::nullopt;
   if (!reader) return {Status::NoReader, 0, {}};
 
-  Reading reading = ask(*reader, header, flags);
-  std::erase_if(reading.functions, [&](const auto& entry) { return !wanted.contains(entry.first); });
+  Reading reading = ask(*reader, header, flags, wanted);
+  // The answer (a megabyte for a large header) and its lines were freed in
+  // blocks the heap keeps; hand the pages back, so that the program's size
+  // returns to what it was before the header was read.
+  malloc_trim(0);
   return reading;
 }
 

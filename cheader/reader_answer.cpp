@@ -79,11 +79,14 @@ std::vector<std::string_view> fieldsOf(std::string_view line) {
   }
 }
 
-// One "function" line into `reading`; false when it is not one.
-bool addFunction(std::string_view line, Reading& reading) {
+// One "function" line into `reading` (its prototype only when `wanted`
+// names it or is null); false when it is not one, or names a function that
+// `seen` already holds.
+bool addFunction(std::string_view line, const std::unordered_set<std::string_view>* wanted,
+                 std::unordered_set<std::string_view>& seen, Reading& reading) {
   std::vector<std::string_view> fields = fieldsOf(line);
   if (fields.size() < 4 || fields[0] != "function" || fields[1].empty() ||
-      (fields.size() - 4) % 2 != 0)
+      (fields.size() - 4) % 2 != 0 || !seen.insert(fields[1]).second)
     return false;
   Prototype prototype;
   std::optional<CType> result = typeOf(fields[2]);
@@ -95,18 +98,23 @@ bool addFunction(std::string_view line, Reading& reading) {
     prototype.unprototyped = true;
   else if (fields[3] != "fixed")
     return false;
+  bool kept = !wanted || wanted->contains(fields[1]);
   for (std::size_t i = 4; i < fields.size(); i += 2) {
     std::optional<CType> type = typeOf(fields[i + 1]);
     if (!type) return false;
-    prototype.parameters.push_back({std::string(fields[i]), *type});
+    if (kept) prototype.parameters.push_back({std::string(fields[i]), *type});
   }
-  return reading.functions.emplace(std::string(fields[1]), std::move(prototype)).second;
+  if (kept) reading.functions.emplace(std::string(fields[1]), std::move(prototype));
+  return true;
 }
 
 }  // namespace
 
 std::string encode(const Reading& reading) {
-  std::string text(kFirstLine);
+  std::string text;
+  // About what a function's line takes, so that the text grows seldom.
+  text.reserve(64 + 80 * reading.functions.size());
+  text += kFirstLine;
   text += "\nstatus ";
   text += reading.status == Status::Read ? "read" : "unparsed";
   text += "\nerrors " + std::to_string(reading.errors) + "\n";
@@ -125,7 +133,8 @@ std::string encode(const Reading& reading) {
   return text;
 }
 
-std::optional<Reading> decode(std::string_view answer) {
+std::optional<Reading> decode(std::string_view answer,
+                              const std::unordered_set<std::string_view>* wanted) {
   // Every line is ended, the last one too: an answer cut short anywhere,
   // even within its last line, is no answer.
   if (!answer.ends_with('\n')) return std::nullopt;
@@ -151,12 +160,14 @@ std::optional<Reading> decode(std::string_view answer) {
   reading.errors = *errorCount;
 
   const std::size_t last = lines.size() - 1;
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(last);
   for (std::size_t i = 3; i < last; ++i)
-    if (!addFunction(lines[i], reading)) return std::nullopt;
+    if (!addFunction(lines[i], wanted, seen, reading)) return std::nullopt;
   std::optional<std::string_view> end = valueOf(lines[last], "end");
   std::optional<int> told = end ? countOf(*end) : std::nullopt;
-  if (!told || std::size_t(*told) != reading.functions.size()) return std::nullopt;
-  if (reading.status == Status::Unparsed && !reading.functions.empty()) return std::nullopt;
+  if (!told || std::size_t(*told) != seen.size()) return std::nullopt;
+  if (reading.status == Status::Unparsed && !seen.empty()) return std::nullopt;
   return reading;
 }
 

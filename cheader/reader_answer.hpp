@@ -16,15 +16,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace ReaderAnswer {
 
 // The answer for `reading`, whose status is Read or Unparsed.
 std::string encode(const HeaderReader::Reading& reading);
 
-// The reading an answer tells; nullopt for anything but one whole, well-formed
-// answer (cut short, an unknown word, a bad count, a name given twice, bytes
-// after its end).
-std::optional<HeaderReader::Reading> decode(std::string_view answer);
+// The reading an answer tells, with only the functions named in `wanted`
+// when it is given (every line is checked all the same); nullopt for
+// anything but one whole, well-formed answer (cut short, an unknown word, a
+// bad count, a name given twice, bytes after its end).
+std::optional<HeaderReader::Reading> decode(
+    std::string_view answer, const std::unordered_set<std::string_view>* wanted = nullptr);
 
 }  // namespace ReaderAnswer

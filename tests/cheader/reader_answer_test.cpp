@@ -92,4 +92,25 @@ TEST(ReaderAnswer, AMalformedAnswerIsNone) {
   for (const auto& [what, answer] : cases) EXPECT_FALSE(ReaderAnswer::decode(answer)) << what;
 }
 
+// Only the wanted functions are kept, but every line must be well formed.
+TEST(ReaderAnswer, KeepsTheWantedFunctionsAndChecksTheOthers) {
+  const std::unordered_set<std::string_view> wanted = {"printf_like", "not_declared"};
+  Reading reading = everyKind();
+  std::optional<Reading> kept = ReaderAnswer::decode(ReaderAnswer::encode(reading), &wanted);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->functions,
+            (std::unordered_map<std::string, Prototype>{
+                {"printf_like", reading.functions["printf_like"]}}));
+  EXPECT_EQ(kept->errors, 25);
+
+  const std::string head = "tolvane-header-reader 1\nstatus read\nerrors 0\n";
+  const std::string wantedLine = "function\tprintf_like\tint\tvariadic\tformat\ttext\n";
+  const std::string other = "function\tother\tint\tfixed\n";
+  ASSERT_TRUE(ReaderAnswer::decode(head + wantedLine + other + "end 2\n", &wanted));
+  EXPECT_FALSE(ReaderAnswer::decode(head + wantedLine + other + other + "end 3\n", &wanted));
+  EXPECT_FALSE(ReaderAnswer::decode(
+      head + wantedLine + "function\tother\tint\tfixed\tx\tstruct\nend 2\n", &wanted));
+  EXPECT_FALSE(ReaderAnswer::decode(head + wantedLine + other + "end 1\n", &wanted));
+}
+
 }  // namespace
