@@ -5,9 +5,6 @@
 #include "app/main_window.hpp"
 #include "app/screen_update.hpp"
 
-#include <system_error>
-#include <thread>
-
 namespace HeaderTypesCommand {
 
 namespace {
@@ -19,22 +16,9 @@ constexpr char kFilterText[] = "C header|*.h|Any file|*.*";
 constexpr int kParametersColumn = 1;
 constexpr int kReturnTypeColumn = 2;
 
-// HeaderFill::prepare on a thread of its own, waited for when this goes;
-// without a thread the fill opens libclang itself.
-std::jthread startPreparing() {
-  try {
-    return std::jthread(HeaderFill::prepare);
-  } catch (const std::system_error&) {
-    return {};
-  }
-}
-
 }  // namespace
 
 void run(const Reader& read) {
-  // Opening libclang takes tens of milliseconds the first time: it is done
-  // while the person picks the header.
-  std::jthread preparing = startPreparing();
   // File-system bytes, as the import used them.
   const std::string library = MainWindow::pathFieldText();
   const std::string header =

@@ -15,8 +15,8 @@
 //   tolvane_bench search N LIB    one key typed into the list's search entry
 //                                 that no name holds: a pass over N rows
 //   tolvane_bench header LIB H    HeaderFill::fill of LIB's rows from the C
-//                                 header H, twice in one process (the first
-//                                 opens libclang); the resident set around each
+//                                 header H, twice in one process; the
+//                                 resident set before and after each
 //   tolvane_bench header-window LIB H  the rest of the ".h" command once LIB
 //                                 is imported into the real main window and
 //                                 H read: the changes written into the list,
@@ -196,7 +196,7 @@ int runHeader(const std::string& lib, const std::string& header) {
   HeaderFill::Filling first = HeaderFill::fill(rows, lib, header);
   double firstMs = msSince(start);
   if (!first.filled) fail(first.message);
-  // As the fill leaves it: it trims the heap itself once the unit is gone.
+  // As the fill leaves it, untrimmed: what the user's program keeps.
   double afterFirst = residentAsIs();
   start = Clock::now();
   HeaderFill::Filling second = HeaderFill::fill(rows, lib, header);
@@ -207,7 +207,7 @@ int runHeader(const std::string& lib, const std::string& header) {
   print("refill_ms", secondMs);
   print("rows", double(rows.size()));
   print("filled", double(first.changes.size()));
-  print("libclang_mb", (afterFirst - before) / 1048576.0);
+  print("rss_first_mb", (afterFirst - before) / 1048576.0);
   print("rss_back_mb", (afterSecond - afterFirst) / 1048576.0);
   print("peak_rss_mb", peakResidentBytes() / 1048576.0);
   return 0;

@@ -27,7 +27,8 @@ Figures:
   memory    peak RSS with the largest list, bytes per row above an empty list
   C header  HeaderFill::fill of libz's rows from zlib.h and of libgtk-x11-2.0's
             from gtk/gtk.h, against clang-14 -fsyntax-only on the same header
-            with the same flags; the resident set after a second fill
+            with the same flags; the resident set after each fill, above the
+            one before it
   .h from outside  the whole ".h" command on the same libraries and headers,
             from the Return in "Open C header" to the painted list, against
             the same yardstick; the resident set over repeated runs in one
@@ -75,7 +76,7 @@ TARGETS = {
     "header": 1.15,     # x clang -fsyntax-only
     "header-mb": 2.0,   # resident set back within this after a fill
 }
-HEADER_RUNS = 3  # runs of ".h" in one window from outside; the first opens libclang
+HEADER_RUNS = 3  # runs of ".h" in one window from outside
 
 # The C header figures: library, header.
 HEADERS = (
@@ -371,14 +372,13 @@ class Bench:
                           ("until painted", "paint_ms")):
             self.add(f"  parts: {part}", median([v[key] for v in window]), "ms", "", None, None,
                      "", None)
-        after_first = median([v["rss_kb_1"] / 1024 for v in runs])
+        before = median([v["rss_kb_0"] / 1024 for v in runs])
         after_last = median([v[f"rss_kb_{HEADER_RUNS}"] / 1024 for v in runs])
         limit = TARGETS["header-mb"]
-        self.add(f"  resident after run {HEADER_RUNS}", after_last, "MB", "after run 1",
-                 after_first, after_last / after_first, f"<= +{limit:.0f} MB",
-                 after_last - after_first <= limit)
-        self.add("  resident before run 1 (libclang not opened yet)",
-                 median([v["rss_kb_0"] / 1024 for v in runs]), "MB", "", None, None, "", None)
+        self.add(f"  resident after run {HEADER_RUNS}", after_last, "MB", "before run 1", before,
+                 after_last / before, f"<= +{limit:.0f} MB", after_last - before <= limit)
+        self.add("  resident after run 1", median([v["rss_kb_1"] / 1024 for v in runs]), "MB",
+                 "", None, None, "", None)
         self.samples[f".h from outside, {label}: first run ms"] = first
         self.samples[f".h from outside, {label}: clang-14 -fsyntax-only ms"] = clang
         self.samples[f".h from outside, {label}: resident MB before and after each run, first "
@@ -449,13 +449,11 @@ class Bench:
         self.add(f"second fill in the same process, {label}", median(refill), "ms",
                  "clang-14 -fsyntax-only", median(clang), ratio_of(refill, clang),
                  "(for reference)", None)
-        back = median([v["rss_back_mb"] for v in fills])
-        self.add(f"resident set after a second fill, above the first, {label}", back, "MB",
-                 "target", TARGETS["header-mb"], None, f"<= {TARGETS['header-mb']:.0f} MB",
-                 abs(back) <= TARGETS["header-mb"])
-        loaded = median([v["libclang_mb"] for v in fills])
-        self.add(f"resident set after the first fill, above before it, {label}", loaded, "MB",
-                 "", None, None, "(libclang loaded)", None)
+        for key, which in (("rss_first_mb", "first"), ("rss_back_mb", "second")):
+            grown = median([v[key] for v in fills])
+            self.add(f"resident set after the {which} fill, above before it, {label}", grown, "MB",
+                     "target", TARGETS["header-mb"], None, f"<= {TARGETS['header-mb']:.0f} MB",
+                     abs(grown) <= TARGETS["header-mb"])
         self.samples[f"C header {label}: fill ms"] = fill
         self.samples[f"C header {label}: clang-14 -fsyntax-only ms"] = clang
 
@@ -516,13 +514,12 @@ HEADER_HOW = (
     "--key Return PID WINDOW`, which counts only the drawings into the main window (the "
     "\"Info\" box after it does not count, though the \".h\" button's redraw as the box "
     "takes the focus, a few ms after the list, does); the figure is the first run, from the "
-    "Return to the last drawing before 3 s of stillness, libclang opened on the way; the "
-    "yardstick is "
-    "the C header figure's. The resident set is read from /proc after each run, its box "
-    "dismissed; the first run opens libclang, which stays, so the growth is taken from the "
-    "first run to the last. The parts: `tolvane_bench header-window LIB H` imports the "
-    "library into the real main window, reads the header, and times the changes written "
-    "with FunctionList::setCellText and the list until painted.")
+    "Return to the last drawing before 3 s of stillness; the yardstick is the C header "
+    "figure's. The resident set is read from /proc before the first run (after the import, "
+    "whose chooser has set up what every file chooser shares) and after each run, its box "
+    "dismissed. The parts: `tolvane_bench header-window LIB H` imports the library into the "
+    "real main window, reads the header, and times the changes written with "
+    "FunctionList::setCellText and the list until painted.")
 
 
 def main():
@@ -690,12 +687,12 @@ def main():
         "per row measured there before the list's rows came from a flat model of their own.",
         "- C header: `tolvane_bench header LIB H` lists LIB's functions with readelf (not "
         "timed), then times HeaderFill::fill of those rows from H in a fresh process: the "
-        "pkg-config lookup, libclang opened, the parse, the rows' changes and the message. "
+        "pkg-config lookup, the header reader started (it loads libclang), the parse, its "
+        "answer read back, the rows' changes and the message. "
         "The yardstick, `tolvane_bench clang-syntax LIB H`, runs `clang-14 -fsyntax-only "
         "-x c -ferror-limit=0 -I<H's folder> <the package's --cflags> H` from spawn to exit. The resident sets "
-        "are read as they are (the fill trims the heap itself): after a second fill against "
-        "after the first, the memory of a freed unit; after the first against before it, "
-        "what opening libclang adds for the rest of the run.",
+        "are read as they are, untrimmed: after the first fill against before it, and after "
+        "a second against after the first; libclang lives in the reader's process alone.",
         HEADER_HOW,
     ]
     if notes:

@@ -57,6 +57,10 @@ std::string unreadable(const std::string& header, Unreadable why) {
     case Unreadable::Unparsed: return header + " cannot be read as a C header.";
     case Unreadable::NoLibclang:
       return "The C header reader (libclang) cannot be loaded; is libclang1-14 installed?";
+    case Unreadable::NoReader:
+      return "The C header reader (tolvane-header-reader) cannot be found or started.";
+    case Unreadable::NoAnswer:
+      return header + " cannot be read: the C header reader stopped without an answer.";
   }
   return header + " cannot be read as a C header.";
 }

@@ -28,7 +28,7 @@ std::string info(const Counts& counts);
 std::string noneDeclared(const std::string& header, int errors);
 
 // Why a header could not be read at all.
-enum class Unreadable { Missing, Empty, NotText, Unparsed, NoLibclang };
+enum class Unreadable { Missing, Empty, NotText, Unparsed, NoLibclang, NoReader, NoAnswer };
 
 // The "Error" text for a header clang could not read at all.
 std::string unreadable(const std::string& header, Unreadable why);

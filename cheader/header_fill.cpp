@@ -1,6 +1,5 @@
 #include "cheader/header_fill.hpp"
 
-#include "cheader/clang_library.hpp"
 #include "cheader/fill_report.hpp"
 #include "cheader/header_reader.hpp"
 #include "cheader/package_flags.hpp"
@@ -28,6 +27,8 @@ FillReport::Unreadable why(HeaderReader::Status status) {
     case Status::Empty: return FillReport::Unreadable::Empty;
     case Status::NotText: return FillReport::Unreadable::NotText;
     case Status::NoLibclang: return FillReport::Unreadable::NoLibclang;
+    case Status::NoReader: return FillReport::Unreadable::NoReader;
+    case Status::NoAnswer: return FillReport::Unreadable::NoAnswer;
     case Status::Read:
     case Status::Unparsed: break;
   }
@@ -102,7 +103,5 @@ std::string startingFolder(const std::string& libraryPath) {
   if (package && !package->includeFolder.empty()) return package->includeFolder;
   return "/usr/include/";
 }
-
-void prepare() { ClangLibrary::api(); }
 
 }  // namespace HeaderFill

@@ -34,8 +34,8 @@ struct Filling {
 // pkg-config package that links `libraryPath`, and works out the changes for
 // `rows`: only rows still as imported (empty Parameter(s), Return-Type
 // "Long") whose name the header declares as a function that a prototype can
-// express. The parsed unit is gone when this returns; libclang, opened by
-// the first call, stays loaded for the rest of the run.
+// express. The header is parsed by the header reader program, which has
+// exited when this returns: libclang is never loaded into this process.
 Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
              const std::string& header);
 
@@ -43,9 +43,5 @@ Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPat
 // folder of the pkg-config package that links it, or "/usr/include/"; it
 // ends in "/".
 std::string startingFolder(const std::string& libraryPath);
-
-// Opens libclang ahead of a fill, so that the fill need not wait for it
-// (a fill that comes meanwhile waits for this one). Safe on any thread.
-void prepare();
 
 }  // namespace HeaderFill

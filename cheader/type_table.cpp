@@ -30,16 +30,6 @@ std::vector<bool> repeated(const std::vector<std::string>& names) {
 
 }  // namespace
 
-CType integerOfSize(long long size, bool isSigned) {
-  switch (size) {
-    case 1: return isSigned ? CType::Char : CType::UnsignedChar;
-    case 2: return isSigned ? CType::Short : CType::UnsignedShort;
-    case 4: return CType::Int;
-    case 8: return CType::Long;
-    default: return CType::Unbindable;
-  }
-}
-
 std::string parameter(CType type, const std::string& name) {
   switch (type) {
     case CType::Bool:

@@ -32,7 +32,16 @@ enum class CType {
 
 // The integer type of `size` bytes (1, 2, 4 or 8) and signedness, as an
 // enum's underlying type reads; Unbindable for any other size.
-CType integerOfSize(long long size, bool isSigned);
+// Inline, as the header reader program classifies with it too.
+constexpr CType integerOfSize(long long size, bool isSigned) {
+  switch (size) {
+    case 1: return isSigned ? CType::Char : CType::UnsignedChar;
+    case 2: return isSigned ? CType::Short : CType::UnsignedShort;
+    case 4: return CType::Int;
+    case 8: return CType::Long;
+    default: return CType::Unbindable;
+  }
+}
 
 // A parameter of `type` named `name`: `name` + suffix, or `*name` for a
 // pointer, an array or a function pointer. `type` is neither Void nor

@@ -29,6 +29,7 @@ expected_files() {
   local prefix=$1 what=$2 size
   printf '%s\n' \
     "$prefix/bin/tolvane" \
+    "$prefix/libexec/tolvane/tolvane-header-reader" \
     "$prefix/share/applications/tolvane.desktop" \
     "$prefix/share/metainfo/$metainfo_id.metainfo.xml" \
     "$prefix/share/icons/hicolor/scalable/apps/tolvane.svg" \
@@ -56,9 +57,11 @@ check_tree() {
   want=$(expected_files "$prefix" "$what" | sort)
   [[ "$got" == "$want" ]] || fail "$what: installed files differ:"$'\n'"$(diff <(echo "$want") <(echo "$got") || true)"
 
-  local bin=$base/bin/tolvane
-  [[ -x "$bin" ]] || fail "$what: $bin is not executable"
-  [[ "$(head -c 4 "$bin" | od -An -c | tr -d ' ')" == '177ELF' ]] || fail "$what: $bin is not an ELF file"
+  local bin=$base/bin/tolvane program
+  for program in "$bin" "$base/libexec/tolvane/tolvane-header-reader"; do
+    [[ -x "$program" ]] || fail "$what: $program is not executable"
+    [[ "$(head -c 4 "$program" | od -An -c | tr -d ' ')" == '177ELF' ]] || fail "$what: $program is not an ELF file"
+  done
 
   # Menu entry: valid, in Development, and naming the installed program and icon.
   local desktop=$base/share/applications/tolvane.desktop out
