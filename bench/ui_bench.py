@@ -20,9 +20,9 @@ window manager (scripts/run-in-x) and bench_drawn_watch.
       LIB imported as above, then the ".h" command RUNS times in the same
       window: ".h" clicked, HEADER typed into the "Open C header" chooser,
       Return sent; header_N_ms is the time from the Return of the N-th run
-      to the last drawing into the main window (the painted list; the
-      "Info" box that follows does not count, though the ".h" button's
-      redraw when the box takes the focus does), rss_kb_0 the resident set
+      to the last drawing into the function list's area of the main window
+      (the painted list; the "Info" box that follows and what its taking
+      the focus redraws do not count), rss_kb_0 the resident set
       before the first run and rss_kb_N after the N-th, its box dismissed.
       No accessibility bridge.
 """
@@ -86,6 +86,8 @@ def print_value(key, value):
 # The ".h" command blocks the program while it reads the header: the
 # stillness that ends it must be longer than the longest reading.
 HEADER_QUIET_MS = 3000
+# Where the function list lies in the main window: x,y,width,height.
+LIST_AREA = "5,75,490,250"
 
 
 def type_path_in_chooser(watcher, pid, path, title="Open SO-File"):
@@ -149,7 +151,7 @@ def header_figure(watcher, binary, lib, header, runs):
             harness.click_in(window, 190, 342)  # the ".h" button
             type_path_in_chooser(watcher, process.pid, header, "Open C header")
             print_value(f"header_{run}_ms", watch(watcher, HEADER_QUIET_MS, "--key", "Return",
-                                                  process.pid, window))
+                                                  process.pid, window, LIST_AREA))
             box = harness.wait_window("Info")
             harness.wait_active(box, "the Info box")
             harness.key("Return")
