@@ -3,6 +3,7 @@
 #include "cheader/reader_answer.hpp"
 #include "import/child_process.hpp"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
