@@ -9,7 +9,6 @@
 
 namespace ReaderAnswer {
 
-using HeaderReader::Parameter;
 using HeaderReader::Prototype;
 using HeaderReader::Reading;
 using HeaderReader::Status;
