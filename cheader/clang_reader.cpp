@@ -139,6 +139,9 @@ Reading read(const std::string& header, const std::vector<std::string>& flags) {
   if (code != CXError_Success || !unit) return reading;
 
   reading.status = Status::Read;
+  // As many as a toolkit's header declares with what it includes, so that
+  // the table seldom grows while the unit is walked.
+  reading.functions.reserve(16384);
   for (unsigned i = 0, n = clang_getNumDiagnostics(unit.get()); i < n; ++i) {
     CXDiagnostic diagnostic = clang_getDiagnostic(unit.get(), i);
     if (clang_getDiagnosticSeverity(diagnostic) >= CXDiagnostic_Error) ++reading.errors;

@@ -6,6 +6,7 @@
 #include "util/unique.hpp"
 
 #include <glib.h>
+#include <malloc.h>
 
 #include <string_view>
 #include <unordered_set>
@@ -56,10 +57,8 @@ RowChange change(int row, const HeaderReader::Prototype& prototype) {
   return made;
 }
 
-}  // namespace
-
-Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
-             const std::string& header) {
+Filling fillFrom(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
+                 const std::string& header) {
   std::unordered_set<std::string_view> wanted;
   wanted.reserve(rows.size());
   for (const auto& row : rows) wanted.insert(row.name);
@@ -79,6 +78,7 @@ Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPat
   counts.rows = static_cast<int>(rows.size());
   counts.errors = reading.errors;
   std::vector<RowChange> changes;
+  changes.reserve(reading.functions.size());
   bool declared = false;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     auto found = reading.functions.find(rows[i].name);
@@ -95,6 +95,18 @@ Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPat
   }
   if (!declared) return {false, FillReport::noneDeclared(name, reading.errors), {}};
   return {true, FillReport::info(counts), std::move(changes)};
+}
+
+}  // namespace
+
+Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
+             const std::string& header) {
+  Filling filling = fillFrom(rows, libraryPath, header);
+  // The reader's answer (a megabyte for a toolkit's header) and the
+  // prototypes read from it were freed in blocks the heap keeps; hand the
+  // pages back, so that the program's size returns to what it was.
+  malloc_trim(0);
+  return filling;
 }
 
 std::string startingFolder(const std::string& libraryPath) {

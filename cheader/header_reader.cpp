@@ -3,8 +3,7 @@
 #include "cheader/reader_answer.hpp"
 #include "import/child_process.hpp"
 
-#include <malloc.h>
-
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -112,12 +111,7 @@ Reading read(const std::string& header, const std::vector<std::string>& flags,
   std::optional<std::string> reader = folder ? readerFor(*folder) : std::nullopt;
   if (!reader) return {Status::NoReader, 0, {}};
 
-  Reading reading = ask(*reader, header, flags, wanted);
-  // The answer (a megabyte for a large header) and its lines were freed in
-  // blocks the heap keeps; hand the pages back, so that the program's size
-  // returns to what it was before the header was read.
-  malloc_trim(0);
-  return reading;
+  return ask(*reader, header, flags, wanted);
 }
 
 }  // namespace HeaderReader

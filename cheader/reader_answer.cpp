@@ -1,5 +1,6 @@
 #include "cheader/reader_answer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <climits>
@@ -8,7 +9,6 @@
 
 namespace ReaderAnswer {
 
-using HeaderReader::Parameter;
 using HeaderReader::Prototype;
 using HeaderReader::Reading;
 using HeaderReader::Status;
@@ -69,24 +69,43 @@ std::optional<std::string_view> valueOf(std::string_view line, std::string_view 
   return line.substr(key.size() + 1);
 }
 
-std::vector<std::string_view> fieldsOf(std::string_view line) {
-  std::vector<std::string_view> fields;
+// The tab-separated fields of `line` into `fields`.
+void split(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
   for (std::size_t start = 0;;) {
     std::size_t tab = line.find('\t', start);
     fields.push_back(line.substr(start, tab - start));
-    if (tab == std::string_view::npos) return fields;
+    if (tab == std::string_view::npos) return;
     start = tab + 1;
   }
 }
 
+// The lines of an answer that ends in "\n", one by one, without it.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : rest_(text) {}
+  std::optional<std::string_view> next() {
+    if (rest_.empty()) return std::nullopt;
+    std::size_t end = rest_.find('\n');
+    std::string_view line = rest_.substr(0, end);
+    rest_.remove_prefix(end + 1);
+    return line;
+  }
+  bool atEnd() const { return rest_.empty(); }
+
+ private:
+  std::string_view rest_;
+};
+
 // One "function" line into `reading` (its prototype only when `wanted`
-// names it or is null); false when it is not one, or names a function that
-// `seen` already holds.
+// names it or is null), its name added to `names`; false when it is not
+// one. `fields` is room to split it in.
 bool addFunction(std::string_view line, const std::unordered_set<std::string_view>* wanted,
-                 std::unordered_set<std::string_view>& seen, Reading& reading) {
-  std::vector<std::string_view> fields = fieldsOf(line);
+                 std::vector<std::string_view>& fields, std::vector<std::string_view>& names,
+                 Reading& reading) {
+  split(line, fields);
   if (fields.size() < 4 || fields[0] != "function" || fields[1].empty() ||
-      (fields.size() - 4) % 2 != 0 || !seen.insert(fields[1]).second)
+      (fields.size() - 4) % 2 != 0)
     return false;
   Prototype prototype;
   std::optional<CType> result = typeOf(fields[2]);
@@ -104,6 +123,7 @@ bool addFunction(std::string_view line, const std::unordered_set<std::string_vie
     if (!type) return false;
     if (kept) prototype.parameters.push_back({std::string(fields[i]), *type});
   }
+  names.push_back(fields[1]);
   if (kept) reading.functions.emplace(std::string(fields[1]), std::move(prototype));
   return true;
 }
@@ -118,13 +138,18 @@ std::string encode(const Reading& reading) {
   text += "\nstatus ";
   text += reading.status == Status::Read ? "read" : "unparsed";
   text += "\nerrors " + std::to_string(reading.errors) + "\n";
+  // Piece by piece: a large header declares tens of thousands of functions.
   for (const auto& [name, prototype] : reading.functions) {
-    text += "function\t" + name + "\t";
+    text += "function\t";
+    text += name;
+    text += '\t';
     text += wordOf(prototype.result);
     text += '\t';
     text += kindOf(prototype);
     for (const auto& parameter : prototype.parameters) {
-      text += "\t" + parameter.name + "\t";
+      text += '\t';
+      text += parameter.name;
+      text += '\t';
       text += wordOf(parameter.type);
     }
     text += '\n';
@@ -138,36 +163,37 @@ std::optional<Reading> decode(std::string_view answer,
   // Every line is ended, the last one too: an answer cut short anywhere,
   // even within its last line, is no answer.
   if (!answer.ends_with('\n')) return std::nullopt;
-  std::vector<std::string_view> lines;
-  for (std::size_t start = 0; start < answer.size();) {
-    std::size_t end = answer.find('\n', start);
-    lines.push_back(answer.substr(start, end - start));
-    start = end + 1;
-  }
-  if (lines.size() < 4 || lines[0] != kFirstLine) return std::nullopt;
+  Lines lines(answer);
+  if (lines.next() != kFirstLine) return std::nullopt;
 
   Reading reading;
-  std::optional<std::string_view> status = valueOf(lines[1], "status");
+  std::optional<std::string_view> line = lines.next();
+  std::optional<std::string_view> status = line ? valueOf(*line, "status") : std::nullopt;
   if (status == "read")
     reading.status = Status::Read;
   else if (status == "unparsed")
     reading.status = Status::Unparsed;
   else
     return std::nullopt;
-  std::optional<std::string_view> errors = valueOf(lines[2], "errors");
+  line = lines.next();
+  std::optional<std::string_view> errors = line ? valueOf(*line, "errors") : std::nullopt;
   std::optional<int> errorCount = errors ? countOf(*errors) : std::nullopt;
   if (!errorCount) return std::nullopt;
   reading.errors = *errorCount;
 
-  const std::size_t last = lines.size() - 1;
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(last);
-  for (std::size_t i = 3; i < last; ++i)
-    if (!addFunction(lines[i], wanted, seen, reading)) return std::nullopt;
-  std::optional<std::string_view> end = valueOf(lines[last], "end");
+  // The lines are checked one at a time, and the names in one block: a
+  // toolkit's header declares tens of thousands of functions, and what is
+  // made here should leave no scattered blocks behind in the heap.
+  std::vector<std::string_view> fields;
+  std::vector<std::string_view> names;
+  std::optional<std::string_view> end;
+  while ((line = lines.next()) && !(end = valueOf(*line, "end")))
+    if (!addFunction(*line, wanted, fields, names, reading)) return std::nullopt;
   std::optional<int> told = end ? countOf(*end) : std::nullopt;
-  if (!told || std::size_t(*told) != seen.size()) return std::nullopt;
-  if (reading.status == Status::Unparsed && !seen.empty()) return std::nullopt;
+  if (!told || std::size_t(*told) != names.size() || !lines.atEnd()) return std::nullopt;
+  std::sort(names.begin(), names.end());
+  if (std::adjacent_find(names.begin(), names.end()) != names.end()) return std::nullopt;
+  if (reading.status == Status::Unparsed && !names.empty()) return std::nullopt;
   return reading;
 }
 

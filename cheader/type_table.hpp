@@ -32,7 +32,8 @@ enum class CType {
 
 // The integer type of `size` bytes (1, 2, 4 or 8) and signedness, as an
 // enum's underlying type reads; Unbindable for any other size.
-// Inline, as the header reader program classifies with it too.
+// Defined here: the header reader program, which links nothing else of the
+// table, sizes enums with it too.
 constexpr CType integerOfSize(long long size, bool isSigned) {
   switch (size) {
     case 1: return isSigned ? CType::Char : CType::UnsignedChar;

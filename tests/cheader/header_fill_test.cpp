@@ -228,19 +228,15 @@ TEST(HeaderFill, GtkHeaderParsesWithoutErrorWithItsPackageFlags) {
 // Headers written for one test each, in a folder of their own.
 class BadHeader : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tolvane-cheader.XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  void SetUp() override { ASSERT_FALSE(folder_.empty()); }
 
   Filling fillWith(const std::string& name, const std::string& bytes) {
     testfiles::writeFile(folder_ / name, bytes);
     return HeaderFill::fill(rows_, TOLVANE_CHEADER_FIXTURE, folder_ / name);
   }
 
-  fs::path folder_;
+  testfiles::TempFolder scratch_{"tolvane-cheader"};
+  const fs::path& folder_ = scratch_.path();
   std::vector<FunctionRow> rows_ = {row("fx_int"), row("fx_double"), row("fx_text")};
 };
 

@@ -38,9 +38,7 @@ TEST(PackageFlags, LinkNameOfALibraryPath) {
 class PackageFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tolvane-pc.XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    folder_ = pattern;
+    ASSERT_FALSE(folder_.empty());
     for (const char* name : {"PKG_CONFIG_LIBDIR", "PKG_CONFIG_PATH"}) {
       const char* old = std::getenv(name);
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
@@ -55,7 +53,6 @@ class PackageFolder : public ::testing::Test {
       else
         unsetenv(name.c_str());
     }
-    fs::remove_all(folder_);
   }
 
   void package(const std::string& name, const std::string& body) {
@@ -64,7 +61,8 @@ class PackageFolder : public ::testing::Test {
                              "Name: " + name + "\nDescription: test\nVersion: 1\n" + body);
   }
 
-  fs::path folder_;
+  testfiles::TempFolder scratch_{"tolvane-pc"};
+  const fs::path& folder_ = scratch_.path();
   std::map<std::string, std::optional<std::string>> saved_;
 };
 

@@ -29,17 +29,12 @@ const std::string kWhole =
 class ReaderFault : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tolvane-reader-fault.XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    folder_ = pattern;
+    ASSERT_FALSE(folder_.empty());
     // Open, and not closed on exec: the reader must not get it all the same.
     stray_ = open("/dev/null", O_RDONLY);
     ASSERT_GE(stray_, 0);
   }
-  void TearDown() override {
-    close(stray_);
-    fs::remove_all(folder_);
-  }
+  void TearDown() override { close(stray_); }
 
   // Fills the rows from a header that tells the stand-in how to end and
   // what to answer.
@@ -49,7 +44,8 @@ class ReaderFault : public ::testing::Test {
     return HeaderFill::fill(rows_, TOLVANE_CHEADER_FIXTURE, header);
   }
 
-  fs::path folder_;
+  testfiles::TempFolder scratch_{"tolvane-reader-fault"};
+  const fs::path& folder_ = scratch_.path();
   int stray_ = -1;
   std::vector<FunctionRow> rows_ = {{true, "fx_int", "", "Long"}, {true, "fx_double", "", "Long"}};
 };

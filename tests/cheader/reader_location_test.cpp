@@ -19,13 +19,10 @@ namespace fs = std::filesystem;
 class ReaderLocation : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tolvane-reader-location.XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    root_ = pattern;
+    ASSERT_FALSE(root_.empty());
     fs::create_directories(root_ / "bin");
     fs::create_directories(root_ / "libexec/tolvane");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   // A file at `relative` below the root, executable or not.
   fs::path place(const std::string& relative, bool executable) {
@@ -41,7 +38,8 @@ class ReaderLocation : public ::testing::Test {
     return std::nullopt;
   }
 
-  fs::path root_;
+  testfiles::TempFolder scratch_{"tolvane-reader-location"};
+  const fs::path& root_ = scratch_.path();
 };
 
 TEST_F(ReaderLocation, TheInstalledReaderComesBeforeTheOneBeside) {
