@@ -17,8 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -92,9 +90,8 @@ class EndingBoxes {
 class HeaderTypesCommandTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tolvane-header.XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    dir_ = pattern;
+    ASSERT_FALSE(scratch_.path().empty());
+    dir_ = scratch_.path();
     header_ = dir_ / "demo.h";
     testfiles::writeFile(header_, "int demo_open(const char *name);\n");
 
@@ -110,10 +107,7 @@ class HeaderTypesCommandTest : public testing::Test {
     gui::selectRow(list(), 3);
   }
 
-  void TearDown() override {
-    MainWindow::destroy();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { MainWindow::destroy(); }
 
   static FunctionList& list() { return MainWindow::functionList(); }
 
@@ -129,6 +123,7 @@ class HeaderTypesCommandTest : public testing::Test {
     EXPECT_TRUE(shown) << "the chooser never showed";
   }
 
+  testfiles::TempFolder scratch_{"tolvane-header"};
   fs::path dir_;
   fs::path header_;
 };
