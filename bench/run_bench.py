@@ -76,7 +76,9 @@ TARGETS = {
     "header": 1.15,     # x clang -fsyntax-only
     "header-mb": 2.0,   # resident set back within this after a fill
 }
-HEADER_RUNS = 3  # runs of ".h" in one window from outside
+# Runs of ".h" in one window from outside: the first fills the list and is
+# timed, the others (which find every row filled) show whether memory stays.
+HEADER_RUNS = 3
 
 # The C header figures: library, header.
 HEADERS = (
@@ -364,10 +366,6 @@ class Bench:
         self.add(f".h from outside, {label}, Return to painted list", median(first), "ms",
                  "clang-14 -fsyntax-only, same flags", median(clang), ratio,
                  f"<= {target:.2f}x", ratio <= target)
-        again = [median([v[f"header_{n}_ms"] for n in range(2, HEADER_RUNS + 1)]) for v in runs]
-        self.add(f"  the same, run again in that window (runs 2 to {HEADER_RUNS})",
-                 median(again), "ms", "clang-14 -fsyntax-only", median(clang),
-                 ratio_of(again, clang), "(for reference)", None)
         for part, key in (("the changes written into the list", "apply_ms"),
                           ("until painted", "paint_ms")):
             self.add(f"  parts: {part}", median([v[key] for v in window]), "ms", "", None, None,

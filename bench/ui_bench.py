@@ -22,7 +22,8 @@ window manager (scripts/run-in-x) and bench_drawn_watch.
       Return sent; header_N_ms is the time from the Return of the N-th run
       to the last drawing into the function list's area of the main window
       (the painted list; the "Info" box that follows and what its taking
-      the focus redraws do not count), rss_kb_0 the resident set
+      the focus redraws do not count; a run that fills nothing paints no
+      list and tells nothing of the reading), rss_kb_0 the resident set
       before the first run and rss_kb_N after the N-th, its box dismissed.
       No accessibility bridge.
 """
