@@ -12,17 +12,19 @@ DESTDIR ?=
 # `make deb`: a tree of its own, built with Debian's flags.
 DEB_BUILD ?= build-deb
 # `make bench`: a Release tree of its own; BENCH_CPUS=0,1 runs the figures on
-# those cores only (as on a 2-core machine).
+# those cores only (as on a 2-core machine); BENCH_ONLY=header (or startup)
+# measures those figures alone and prints them.
 BENCH_BUILD ?= build-bench
 BENCH_ROUNDS ?= 11
 BENCH_CPUS ?=
+BENCH_ONLY ?=
 # `make check-sanitize`: the suite built with ASan and UBSan in a tree of its
 # own. `make fuzz`: the libFuzzer targets (clang), FUZZ_SECONDS each.
 SANITIZE_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run check check-sanitize fuzz install deb bench deps deps-test deps-deb deps-fuzz clean
+.PHONY: all build run check check-sanitize fuzz install deb bench deps deps-test deps-deb deps-fuzz deps-bench clean
 
 all: build
 
@@ -37,6 +39,9 @@ deps-deb:
 
 deps-fuzz:
 	@scripts/install-deps fuzz
+
+deps-bench:
+	@scripts/install-deps bench
 
 $(BUILD)/CMakeCache.txt:
 	$(CMAKE) -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -100,11 +105,12 @@ deb: deps-deb
 	$(CMAKE) --build $(DEB_BUILD) -j $(JOBS) --target tolvane
 	cd $(DEB_BUILD) && $(CPACK) -G DEB
 
-bench: deps-test
+bench: deps-bench
 	$(CMAKE) -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BENCH=ON $(CMAKE_FLAGS)
 	$(CMAKE) --build $(BENCH_BUILD) -j $(JOBS) --target tolvane tolvane_bench bench_bare_window bench_drawn_watch
 	$(if $(BENCH_CPUS),taskset -c $(BENCH_CPUS)) scripts/run-in-x python3 bench/run_bench.py \
-	  --build $(BENCH_BUILD) --rounds $(BENCH_ROUNDS) --results bench/results.md
+	  --build $(BENCH_BUILD) --rounds $(BENCH_ROUNDS) --results bench/results.md \
+	  $(if $(BENCH_ONLY),--only $(BENCH_ONLY))
 
 clean:
 	rm -rf $(BUILD) $(DEB_BUILD)

@@ -1,5 +1,5 @@
-// Tolvane's main window: start-up, the nine controls, the event loop with
-// its enable rule, the five commands and shutdown. Start reading at run().
+// Tolvane's main window: start-up, the ten controls, the event loop with
+// its enable rule, the six commands and shutdown. Start reading at run().
 #include "app/main_window.hpp"
 
 #include "app/boxes.hpp"
@@ -8,6 +8,7 @@
 #include "app/event_wait.hpp"
 #include "app/file_chooser_setup.hpp"
 #include "app/function_list.hpp"
+#include "app/header_types_command.hpp"
 #include "dialogs/return_type_dialog.hpp"
 #include "export/header_exporter.hpp"
 #include "import/symbol_importer.hpp"
@@ -30,7 +31,7 @@ const char* const kAboutText =
 
 namespace {
 
-constexpr int kControls = 9;
+constexpr int kControls = 10;
 
 struct State {
   GtkWidget* window = nullptr;
@@ -119,6 +120,11 @@ void createControls() {
   slot(Control::Infos) = Controls::button(fixed, window, "Infos", 90, 330, 80, 25);
   slot(Control::Parameters) = Controls::button(fixed, window, "Parameter(s)", 210, 330, 140, 25);
   slot(Control::ReturnType) = Controls::button(fixed, window, "Return-Type", 355, 330, 140, 25);
+
+  // Made after the nine, in the gap between Infos and Parameter(s).
+  slot(Control::HeaderTypes) = Controls::button(fixed, window, ".h", 175, 330, 30, 25);
+  gtk_widget_set_tooltip_text(slot(Control::HeaderTypes),
+                              "Fill in parameters and return types from a C header");
 }
 
 void dispatch(const void* control) {
@@ -132,6 +138,8 @@ void dispatch(const void* control) {
     exportCommand();
   else if (control == slot(Control::Infos))
     infosCommand();
+  else if (control == slot(Control::HeaderTypes))
+    headerTypesCommand();
   // The path field and the list run no command.
 }
 
@@ -167,7 +175,9 @@ bool runPass() {
 }
 
 void applyEnableRule() {
-  gtk_widget_set_sensitive(slot(Control::Export), state->list->count() > 0);
+  bool rows = state->list->count() > 0;
+  gtk_widget_set_sensitive(slot(Control::Export), rows);
+  gtk_widget_set_sensitive(slot(Control::HeaderTypes), rows);
   bool selected = state->list->selectedIndex() != -1;
   gtk_widget_set_sensitive(slot(Control::Parameters), selected);
   gtk_widget_set_sensitive(slot(Control::ReturnType), selected);
@@ -241,5 +251,7 @@ void returnTypeCommand() {
 void exportCommand() { HeaderExporter::run(); }
 
 void infosCommand() { Boxes::message("Infos about this software", kAboutText); }
+
+void headerTypesCommand() { HeaderTypesCommand::run(); }
 
 }  // namespace MainWindow

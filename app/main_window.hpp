@@ -1,5 +1,5 @@
-// The main window, its nine controls, the event loop and the commands behind
-// the five buttons. Holds the program's state in one private struct.
+// The main window, its ten controls, the event loop and the commands behind
+// the six buttons. Holds the program's state in one private struct.
 #pragma once
 
 #include "app/event_queue.hpp"
@@ -13,7 +13,7 @@ class FunctionList;
 
 namespace MainWindow {
 
-// The nine controls, in creation order.
+// The ten controls, in creation order.
 enum class Control {
   PathLabel,
   PathField,
@@ -24,6 +24,7 @@ enum class Control {
   Infos,
   Parameters,
   ReturnType,
+  HeaderTypes,  // ".h": parameters and return types from a C header
 };
 
 // The whole program: toolkit start, window, loop, shutdown. Returns 0.
@@ -36,7 +37,8 @@ bool create();
 // One pass of the loop; false when it handled a close request.
 bool runPass();
 
-// Export follows the row count, Parameter(s) and Return-Type the selection.
+// Export and ".h" follow the row count, Parameter(s) and Return-Type the
+// selection.
 void applyEnableRule();
 
 // Destroys the window, processes what is pending, releases everything and
@@ -66,5 +68,6 @@ void parametersCommand();
 void returnTypeCommand();
 void exportCommand();
 void infosCommand();
+void headerTypesCommand();
 
 }  // namespace MainWindow

@@ -14,11 +14,23 @@
 //   tolvane_bench export N LIB    N ticked rows read, built, encoded, written
 //   tolvane_bench search N LIB    one key typed into the list's search entry
 //                                 that no name holds: a pass over N rows
+//   tolvane_bench header LIB H    HeaderFill::fill of LIB's rows from the C
+//                                 header H, twice in one process; the
+//                                 resident set before and after each
+//   tolvane_bench header-window LIB H  the rest of the ".h" command once LIB
+//                                 is imported into the real main window and
+//                                 H read: the changes written into the list,
+//                                 the list painted
+//   tolvane_bench clang-syntax LIB H  clang -fsyntax-only on H with the flags
+//                                 the fill gives clang, spawn to exit
 // LIB names the rows for clear, export and search: its function names,
-// repeated until there are N. Needs an X display (run under scripts/run-in-x).
+// repeated until there are N. Needs an X display (run under scripts/run-in-x),
+// except for readelf, pipe, header and clang-syntax.
 #include "app/event_wait.hpp"
 #include "app/function_list.hpp"
 #include "app/main_window.hpp"
+#include "cheader/header_fill.hpp"
+#include "cheader/package_flags.hpp"
 #include "export/header_builder.hpp"
 #include "export/header_file.hpp"
 #include "import/child_process.hpp"
@@ -43,6 +55,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,10 +103,31 @@ void onWatchdog(int) {
 
 // --- readelf alone -------------------------------------------------------
 
-double timeReadelf(const std::string& lib) {
+// Runs `args` (found on PATH) with `envp`, its output (and, when
+// `quietErrors`, its error output) into /dev/null; the time from spawn to
+// exit. A program that cannot start or fails ends the bench.
+double timeRun(std::vector<std::string> args, char** envp, bool quietErrors) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (quietErrors) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp) != 0)
+    fail(args[0] + " could not be started");
+  int status = 0;
+  waitpid(pid, &status, 0);
+  double ms = msSince(start);
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(args[0] + " failed on " + args.back());
+  return ms;
+}
+
+double timeReadelf(const std::string& lib) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "LC_ALL=", 7) != 0) env.emplace_back(*e);
@@ -101,19 +135,7 @@ double timeReadelf(const std::string& lib) {
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string a0 = "readelf", a1 = "-s", a2 = "-W", a3 = lib;
-  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
-
-  auto start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "readelf", &actions, nullptr, argv, envp.data()) != 0)
-    fail("readelf could not be started");
-  int status = 0;
-  waitpid(pid, &status, 0);
-  double ms = msSince(start);
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("readelf failed on " + lib);
-  return ms;
+  return timeRun({"readelf", "-s", "-W", lib}, envp.data(), false);
 }
 
 // readelf with its output on a pipe that is read and dropped, as the import
@@ -153,6 +175,57 @@ double peakResidentBytes() {
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
   return double(usage.ru_maxrss) * 1024.0;
+}
+
+// --- The header command ----------------------------------------------------
+
+// LIB's rows as an import leaves them: every function, as imported.
+std::vector<FunctionRow> importedRows(const std::string& lib) {
+  std::vector<FunctionRow> rows;
+  ReadelfLister::listFunctions(lib, [&](std::string_view name) {
+    rows.push_back({true, std::string(name), "", "Long"});
+  });
+  if (rows.empty()) fail("no functions in " + lib);
+  return rows;
+}
+
+int runHeader(const std::string& lib, const std::string& header) {
+  std::vector<FunctionRow> rows = importedRows(lib);
+  double before = residentBytes();
+  auto start = Clock::now();
+  HeaderFill::Filling first = HeaderFill::fill(rows, lib, header);
+  double firstMs = msSince(start);
+  if (!first.filled) fail(first.message);
+  // As the fill leaves it, untrimmed: what the user's program keeps.
+  double afterFirst = residentAsIs();
+  start = Clock::now();
+  HeaderFill::Filling second = HeaderFill::fill(rows, lib, header);
+  double secondMs = msSince(start);
+  double afterSecond = residentAsIs();
+  if (second.changes != first.changes) fail("the second fill differs from the first");
+  print("fill_ms", firstMs);
+  print("refill_ms", secondMs);
+  print("rows", double(rows.size()));
+  print("filled", double(first.changes.size()));
+  print("rss_first_mb", (afterFirst - before) / 1048576.0);
+  print("rss_back_mb", (afterSecond - afterFirst) / 1048576.0);
+  print("peak_rss_mb", peakResidentBytes() / 1048576.0);
+  return 0;
+}
+
+// The yardstick: clang itself on the header, with the arguments the reader
+// gives libclang (clang finds its own resource folder).
+int runClangSyntax(const std::string& lib, const std::string& header) {
+  std::optional<PackageFlags::Package> package =
+      PackageFlags::find(PackageFlags::linkName(lib));
+  std::string folder = header.substr(0, header.rfind('/'));
+  std::vector<std::string> args = {"clang-14", "-fsyntax-only", "-x", "c", "-ferror-limit=0",
+                                   "-I" + folder};
+  if (package) args.insert(args.end(), package->cflags.begin(), package->cflags.end());
+  args.push_back(header);
+  double ms = timeRun(args, environ, true);
+  print("clang_ms", ms);
+  return 0;
 }
 
 // --- The main window -------------------------------------------------------
@@ -292,6 +365,26 @@ int runImportParts(const std::string& lib) {
   print("fill_ms", msSince(fillStart));
   auto paintStart = Clock::now();
   MainWindow::applyEnableRule();
+  runUntilListPainted();
+  print("paint_ms", msSince(paintStart));
+  MainWindow::destroy();
+  return 0;
+}
+
+int runHeaderWindow(const std::string& lib, const std::string& header) {
+  FunctionList& list = openMainWindow();
+  MainWindow::setPathField(lib);
+  SymbolImporter::importFromPathField();
+  runUntilListPainted();
+  HeaderFill::Filling filling = HeaderFill::fill(list.rows(), lib, header);
+  if (!filling.filled) fail(filling.message);
+  auto applyStart = Clock::now();
+  for (const HeaderFill::RowChange& change : filling.changes) {
+    list.setCellText(change.row, 1, change.parameters);
+    if (change.returnType) list.setCellText(change.row, 2, *change.returnType);
+  }
+  print("apply_ms", msSince(applyStart));
+  auto paintStart = Clock::now();
   runUntilListPainted();
   print("paint_ms", msSince(paintStart));
   MainWindow::destroy();
@@ -443,6 +536,8 @@ int main(int argc, char** argv) {
     print("pipe_ms", timeReadelfIntoPipe(args[1]));
     return 0;
   }
+  if (args.size() == 3 && args[0] == "header") return runHeader(args[1], args[2]);
+  if (args.size() == 3 && args[0] == "clang-syntax") return runClangSyntax(args[1], args[2]);
   gtk_init(&argc, &argv);
   if (args.size() == 2 && args[0] == "import") return runImport(args[1]);
   if (args.size() == 2 && args[0] == "import-parts") return runImportParts(args[1]);
@@ -450,8 +545,10 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == "clear") return runClear(std::stoi(args[1]), args[2]);
   if (args.size() == 3 && args[0] == "export") return runExport(std::stoi(args[1]), args[2]);
   if (args.size() == 3 && args[0] == "search") return runSearch(std::stoi(args[1]), args[2]);
+  if (args.size() == 3 && args[0] == "header-window") return runHeaderWindow(args[1], args[2]);
   std::fprintf(stderr,
                "usage: tolvane_bench readelf LIB | pipe LIB | import LIB | import-parts LIB |"
-               " reimport N LIB | clear N LIB | export N LIB | search N LIB\n");
+               " reimport N LIB | clear N LIB | export N LIB | search N LIB |"
+               " header LIB H | header-window LIB H | clang-syntax LIB H\n");
   return 2;
 }

@@ -10,6 +10,11 @@
 // release of KEYSYM (XTest) to whatever window has the focus, and prints the
 // time from just before the press to the last drawing before QUIET_MS of
 // stillness (0 when nothing was drawn); the process is left running.
+//   bench_drawn_watch QUIET_MS --key KEYSYM PID WINDOW [X,Y,WIDTH,HEIGHT]
+// the same, counting only the drawings into the X window WINDOW of PID (and
+// the windows inside it), and of those only the ones that touch the given
+// area of WINDOW when one is named: a box that the key leads to, and what
+// its taking the focus redraws elsewhere, do not count.
 //   bench_drawn_watch QUIET_MS --still PID
 // the same without a key: returns once the windows of PID have been still
 // for QUIET_MS, for a caller that must not act while they still change.
@@ -68,12 +73,22 @@ void watchWindowsOf(Display* display, Window window, long pid) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool sendKey = argc == 5 && std::strcmp(argv[2], "--key") == 0;
+  const bool sendKey = argc >= 5 && argc <= 7 && std::strcmp(argv[2], "--key") == 0;
   const bool keyMode = sendKey || (argc == 4 && std::strcmp(argv[2], "--still") == 0);
+  // Only drawings into this window count, when one is named, and only those
+  // that touch `area` of it, when that is named too.
+  const Window only = sendKey && argc >= 6 ? std::strtoul(argv[5], nullptr, 0) : 0;
+  XRectangle area{0, 0, 0, 0};
+  const bool inArea = sendKey && argc == 7;
+  if (inArea && std::sscanf(argv[6], "%hd,%hd,%hu,%hu", &area.x, &area.y, &area.width,
+                            &area.height) != 4) {
+    std::fprintf(stderr, "bench_drawn_watch: the area is X,Y,WIDTH,HEIGHT, not %s\n", argv[6]);
+    return 2;
+  }
   if (!keyMode && (argc < 4 || std::strcmp(argv[2], "--") != 0)) {
     std::fprintf(stderr,
                  "usage: bench_drawn_watch QUIET_MS -- COMMAND [ARGS...]\n"
-                 "       bench_drawn_watch QUIET_MS --key KEYSYM PID\n"
+                 "       bench_drawn_watch QUIET_MS --key KEYSYM PID [WINDOW [X,Y,W,H]]\n"
                  "       bench_drawn_watch QUIET_MS --still PID\n");
     return 2;
   }
@@ -99,13 +114,13 @@ int main(int argc, char** argv) {
   pid_t child = 0;
   auto start = Clock::now();
   if (keyMode) {
-    child = static_cast<pid_t>(std::atol(argv[argc - 1]));
+    child = static_cast<pid_t>(std::atol(argv[argc == 4 ? 3 : 4]));
     KeyCode code = sendKey ? XKeysymToKeycode(display, XStringToKeysym(argv[3])) : 0;
     if (sendKey && code == 0) {
       std::fprintf(stderr, "bench_drawn_watch: no key for %s\n", argv[3]);
       return 2;
     }
-    watchWindowsOf(display, root, child);
+    watchWindowsOf(display, only ? only : root, child);
     XSync(display, False);
     start = Clock::now();
     if (sendKey) {
@@ -131,14 +146,19 @@ int main(int argc, char** argv) {
     while (XPending(display)) {
       XEvent event;
       XNextEvent(display, &event);
-      if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
+      if (event.type == CreateNotify && event.xcreatewindow.parent == root && !only) {
         XDamageCreate(display, event.xcreatewindow.window, XDamageReportRawRectangles);
       } else if (event.type == damageEvent + XDamageNotify) {
         auto* damage = reinterpret_cast<XDamageNotifyEvent*>(&event);
         auto found = pids.find(damage->drawable);
         if (found == pids.end())
           found = pids.emplace(damage->drawable, windowPid(display, damage->drawable)).first;
-        if (found->second == child) {
+        const XRectangle& drawnArea = damage->area;
+        bool touches = !inArea || (drawnArea.x < area.x + area.width &&
+                                   area.x < drawnArea.x + drawnArea.width &&
+                                   drawnArea.y < area.y + area.height &&
+                                   area.y < drawnArea.y + drawnArea.height);
+        if (found->second == child && touches) {
           lastDrawn = Clock::now();
           if (verbose)
             std::fprintf(stderr, "%8.3f ms: %lux%lu+%d+%d in 0x%lx\n",

@@ -25,6 +25,17 @@ Figures:
   search    one key typed into the list's search entry that no name holds, so
             that all 50,000 rows are tried
   memory    peak RSS with the largest list, bytes per row above an empty list
+  C header  HeaderFill::fill of libz's rows from zlib.h and of libgtk-x11-2.0's
+            from gtk/gtk.h, against clang-14 -fsyntax-only on the same header
+            with the same flags; the resident set after each fill, above the
+            one before it
+  .h from outside  the whole ".h" command on the same libraries and headers,
+            from the Return in "Open C header" to the painted list, against
+            the same yardstick; the resident set over repeated runs in one
+            window
+
+`--only header` (or `--only startup`) measures those figures alone and prints
+them, leaving bench/results.md as it is.
 """
 
 import argparse
@@ -62,7 +73,19 @@ TARGETS = {
     "reimport-mb": 2.0,
     "a11y-key-ms": 50.0,
     "a11y-close-ms": 1000.0,
+    "header": 1.15,     # x clang -fsyntax-only
+    "header-mb": 2.0,   # resident set back within this after a fill
 }
+# Runs of ".h" in one window from outside: the first fills the list and is
+# timed, the others (which find every row filled) show whether memory stays.
+HEADER_RUNS = 3
+
+# The C header figures: library, header.
+HEADERS = (
+    ("libz, zlib.h", "/usr/lib/x86_64-linux-gnu/libz.so.1", "/usr/include/zlib.h"),
+    ("libgtk-x11-2.0, gtk/gtk.h", "/usr/lib/x86_64-linux-gnu/libgtk-x11-2.0.so.0",
+     "/usr/include/gtk-2.0/gtk/gtk.h"),
+)
 
 
 def log(*parts):
@@ -323,6 +346,42 @@ class Bench:
                  "first run", reads[0], reads[-1] / reads[0], "(flat: near 1.00x)", None)
         self.samples[f"read {cells} cells through AT-SPI, {name}, runs 1 to 4, ms"] = reads
 
+    def outside_header_figure(self, label, lib, header):
+        """The ".h" command from outside, Return to the painted list, against
+        the same yardstick as the fill; the resident set over repeated runs."""
+        log(f"C header {label} from outside")
+        runs = []
+
+        def tolvane():
+            values = run_keyed([SYSTEM_PYTHON, "-B", self.ui, "header", self.watch, self.tolvane,
+                                lib, header, str(HEADER_RUNS)], timeout=300)
+            runs.append(values)
+            return values["header_1_ms"]
+
+        clang, first, window = self.rotate(
+            lambda: run_keyed([self.tool, "clang-syntax", lib, header])["clang_ms"], tolvane,
+            lambda: run_keyed([self.tool, "header-window", lib, header]))
+        ratio = ratio_of(first, clang)
+        target = TARGETS["header"]
+        self.add(f".h from outside, {label}, Return to painted list", median(first), "ms",
+                 "clang-14 -fsyntax-only, same flags", median(clang), ratio,
+                 f"<= {target:.2f}x", ratio <= target)
+        for part, key in (("the changes written into the list", "apply_ms"),
+                          ("until painted", "paint_ms")):
+            self.add(f"  parts: {part}", median([v[key] for v in window]), "ms", "", None, None,
+                     "", None)
+        before = median([v["rss_kb_0"] / 1024 for v in runs])
+        after_last = median([v[f"rss_kb_{HEADER_RUNS}"] / 1024 for v in runs])
+        limit = TARGETS["header-mb"]
+        self.add(f"  resident after run {HEADER_RUNS}", after_last, "MB", "before run 1", before,
+                 after_last / before, f"<= +{limit:.0f} MB", after_last - before <= limit)
+        self.add("  resident after run 1", median([v["rss_kb_1"] / 1024 for v in runs]), "MB",
+                 "", None, None, "", None)
+        self.samples[f".h from outside, {label}: first run ms"] = first
+        self.samples[f".h from outside, {label}: clang-14 -fsyntax-only ms"] = clang
+        self.samples[f".h from outside, {label}: resident MB before and after each run, first "
+                     "round"] = [runs[0][f"rss_kb_{n}"] / 1024 for n in range(HEADER_RUNS + 1)]
+
     def startup_figure(self):
         log("start-up")
         watch = [self.watch, str(QUIET_MS), "--"]
@@ -373,6 +432,29 @@ class Bench:
                  step / target, f"<= {target:.0f} ms", step <= target)
         self.samples["search step ms"] = [v["search_ms"] for v in runs]
 
+    def header_figure(self, label, lib, header):
+        log(f"C header {label}")
+        fills, clangs = self.rotate(lambda: run_keyed([self.tool, "header", lib, header]),
+                                    lambda: run_keyed([self.tool, "clang-syntax", lib, header]))
+        fill = [v["fill_ms"] for v in fills]
+        clang = [v["clang_ms"] for v in clangs]
+        ratio = ratio_of(fill, clang)
+        rows, filled = int(fills[0]["rows"]), int(fills[0]["filled"])
+        self.add(f"fill from the C header, {label} ({filled} of {rows} rows)", median(fill), "ms",
+                 "clang-14 -fsyntax-only, same flags", median(clang), ratio,
+                 f"<= {TARGETS['header']:.2f}x", ratio <= TARGETS["header"])
+        refill = [v["refill_ms"] for v in fills]
+        self.add(f"second fill in the same process, {label}", median(refill), "ms",
+                 "clang-14 -fsyntax-only", median(clang), ratio_of(refill, clang),
+                 "(for reference)", None)
+        for key, which in (("rss_first_mb", "first"), ("rss_back_mb", "second")):
+            grown = median([v[key] for v in fills])
+            self.add(f"resident set after the {which} fill, above before it, {label}", grown, "MB",
+                     "target", TARGETS["header-mb"], None, f"<= {TARGETS['header-mb']:.0f} MB",
+                     abs(grown) <= TARGETS["header-mb"])
+        self.samples[f"C header {label}: fill ms"] = fill
+        self.samples[f"C header {label}: clang-14 -fsyntax-only ms"] = clang
+
     def memory_figure(self, label, runs, target):
         per_row = median([v["heap_per_row"] for v in runs])
         rss_row = median([v["rss_per_row"] for v in runs])
@@ -422,12 +504,30 @@ def text_table(lines):
                      for line in lines)
 
 
+HEADER_HOW = (
+    "- .h from outside: `ui_bench.py header` starts the program (no accessibility bridge), "
+    "imports the library through \"..\", then runs the \".h\" command "
+    f"{HEADER_RUNS} times in that window: \".h\" clicked, the header's path typed into "
+    "\"Open C header\", its windows still for 300 ms, Return sent by `bench_drawn_watch "
+    "--key Return PID WINDOW AREA`, which counts only the drawings into the function list's "
+    "area of the main window (the \"Info\" box after it, and the \".h\" button's redraw as "
+    "the box takes the focus, do not count); the figure is the first run, from the Return "
+    "to the last drawing before 3 s of stillness; the yardstick is the C header "
+    "figure's. The resident set is read from /proc before the first run (after the import, "
+    "whose chooser has set up what every file chooser shares) and after each run, its box "
+    "dismissed. The parts: `tolvane_bench header-window LIB H` imports the library into the "
+    "real main window, reads the header, and times the changes written with "
+    "FunctionList::setCellText and the list until painted.")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     parser.add_argument("--rounds", type=int, default=11)
     parser.add_argument("--results", default=os.path.join(HERE, "results.md"))
+    parser.add_argument("--only", choices=("header", "startup"),
+                        help="measure these figures alone and print them; results.md is kept")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         raise SystemExit("run_bench: needs an X display; use `make bench`")
@@ -438,6 +538,19 @@ def main():
         do not name the folders of the machine that ran them."""
         inside = os.path.relpath(path, build)
         return path if inside.startswith("..") else inside
+
+    if args.only:
+        bench = Bench(build, args.rounds)
+        if args.only == "header":
+            for label, lib, header in HEADERS:
+                bench.header_figure(label, lib, header)
+                bench.outside_header_figure(label, lib, header)
+        else:
+            bench.startup_figure()
+        print(text_table(table(bench.rows)))
+        for figure, values in bench.samples.items():
+            print(f"{figure}: " + ", ".join(f"{v:.1f}" for v in values))
+        return
 
     facts = machine_facts()
     notes = []
@@ -487,6 +600,12 @@ def main():
     bench.search_figure(most_rows)
     bench.memory_figure(most_label, most_runs, TARGETS["bytes-per-row"])
     bench.memory_figure(generated[-1][0], generated_runs[-1], TARGETS["bytes-per-row-1M"])
+    for label, lib, header in HEADERS:
+        if os.path.exists(lib) and os.path.exists(header):
+            bench.header_figure(label, lib, header)
+            bench.outside_header_figure(label, lib, header)
+        else:
+            notes.append(f"C header {label} is not measured: {lib} or {header} is missing")
 
     notes.append("noise: the same readelf run into a pipe took from the fastest to the slowest "
                  "round " + "; ".join(f"{low:.0f} to {high:.0f} ms ({label})"
@@ -564,6 +683,15 @@ def main():
         "import and painting, minus the same with the empty list drawn, divided by the rows; "
         "peak RSS from getrusage. The target on the generated library is the resident bytes "
         "per row measured there before the list's rows came from a flat model of their own.",
+        "- C header: `tolvane_bench header LIB H` lists LIB's functions with readelf (not "
+        "timed), then times HeaderFill::fill of those rows from H in a fresh process: the "
+        "pkg-config lookup, the header reader started (it loads libclang), the parse, its "
+        "answer read back, the rows' changes and the message. "
+        "The yardstick, `tolvane_bench clang-syntax LIB H`, runs `clang-14 -fsyntax-only "
+        "-x c -ferror-limit=0 -I<H's folder> <the package's --cflags> H` from spawn to exit. The resident sets "
+        "are read as they are, untrimmed: after the first fill against before it, and after "
+        "a second against after the first; libclang lives in the reader's process alone.",
+        HEADER_HOW,
     ]
     if notes:
         out += ["", "Notes:"] + [f"- {note}" for note in notes]

@@ -16,6 +16,16 @@ window manager (scripts/run-in-x) and bench_drawn_watch.
       the time that reading the selection takes by itself; read_N_ms, the time to read the names
       of the N-th run of CELLS cells through AT-SPI, row after row; close_ms,
       from Alt+F4 to the end of the process.
+  ui_bench.py header WATCH TOLVANE LIB HEADER RUNS
+      LIB imported as above, then the ".h" command RUNS times in the same
+      window: ".h" clicked, HEADER typed into the "Open C header" chooser,
+      Return sent; header_N_ms is the time from the Return of the N-th run
+      to the last drawing into the function list's area of the main window
+      (the painted list; the "Info" box that follows and what its taking
+      the focus redraws do not count; a run that fills nothing paints no
+      list and tells nothing of the reading), rss_kb_0 the resident set
+      before the first run and rss_kb_N after the N-th, its box dismissed.
+      No accessibility bridge.
 """
 
 import ctypes
@@ -74,10 +84,17 @@ def print_value(key, value):
     print(f"{key}={value:.3f}", flush=True)
 
 
-def type_path_in_chooser(watcher, pid, path):
+# The ".h" command blocks the program while it reads the header: the
+# stillness that ends it must be longer than the longest reading.
+HEADER_QUIET_MS = 3000
+# Where the function list lies in the main window: x,y,width,height.
+LIST_AREA = "5,75,490,250"
+
+
+def type_path_in_chooser(watcher, pid, path, title="Open SO-File"):
     """Waits for the chooser, types `path` as the e2e tests do, and waits
     until the chooser has done with it (its own check, the completion)."""
-    chooser = harness.wait_window("Open SO-File")
+    chooser = harness.wait_window(title)
     harness.wait_active(chooser, "the chooser")
     harness.type_text("/")
     harness.key("ctrl+l")
@@ -94,18 +111,56 @@ def start_plain(binary):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def import_through_chooser(watcher, process, lib):
+    """Once the started program's window is still: "..", `lib` typed, Return.
+    Returns the main window's X id and the time from the Return to the last
+    drawing."""
+    window = harness.wait_window("Tolvane")
+    harness.wait_active(window, "the main window")
+    watch(watcher, SETTLE_MS, "--still", process.pid)
+    harness.click_in(window, 475, 37)  # the ".." button
+    type_path_in_chooser(watcher, process.pid, lib)
+    return window, watch(watcher, IMPORT_QUIET_MS, "--key", "Return", process.pid)
+
+
 def import_figure(watcher, binary, lib):
     process = start_plain(binary)
     try:
-        window = harness.wait_window("Tolvane")
-        harness.wait_active(window, "the main window")
-        watch(watcher, SETTLE_MS, "--still", process.pid)
-        harness.click_in(window, 475, 37)  # the ".." button
-        type_path_in_chooser(watcher, process.pid, lib)
-        print_value("return_ms",
-                    watch(watcher, IMPORT_QUIET_MS, "--key", "Return", process.pid))
+        print_value("return_ms", import_through_chooser(watcher, process, lib)[1])
         if process.poll() is not None:
             raise RuntimeError("tolvane ended during the import")
+    finally:
+        process.kill()
+        process.wait()
+
+
+def resident_kb(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return float(line.split()[1])
+    raise RuntimeError(f"no VmRSS for process {pid}")
+
+
+def header_figure(watcher, binary, lib, header, runs):
+    process = start_plain(binary)
+    try:
+        window, _ = import_through_chooser(watcher, process, lib)
+        print_value("rss_kb_0", resident_kb(process.pid))
+        for run in range(1, runs + 1):
+            harness.wait_active(window, "the main window")
+            harness.click_in(window, 190, 342)  # the ".h" button
+            type_path_in_chooser(watcher, process.pid, header, "Open C header")
+            print_value(f"header_{run}_ms", watch(watcher, HEADER_QUIET_MS, "--key", "Return",
+                                                  process.pid, window, LIST_AREA))
+            box = harness.wait_window("Info")
+            harness.wait_active(box, "the Info box")
+            harness.key("Return")
+            harness.wait_window_gone("Info")
+            watch(watcher, SETTLE_MS, "--still", process.pid)
+            print_value(f"rss_kb_{run}", resident_kb(process.pid))
+        if process.poll() is not None:
+            raise RuntimeError("tolvane ended during the header command")
     finally:
         process.kill()
         process.wait()
@@ -168,6 +223,8 @@ def a11y_figure(watcher, binary, lib, rows, cells):
 def main():
     if len(sys.argv) == 5 and sys.argv[1] == "import":
         import_figure(*sys.argv[2:5])
+    elif len(sys.argv) == 7 and sys.argv[1] == "header":
+        header_figure(*sys.argv[2:6], int(sys.argv[6]))
     elif len(sys.argv) == 7 and sys.argv[1] == "a11y":
         a11y_figure(*sys.argv[2:5], int(sys.argv[5]), int(sys.argv[6]))
     else:

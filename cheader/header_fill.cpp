@@ -1,12 +1,119 @@
 #include "cheader/header_fill.hpp"
 
-// A stand-in until the reader is built: it reads nothing.
+#include "cheader/fill_report.hpp"
+#include "cheader/header_reader.hpp"
+#include "cheader/package_flags.hpp"
+#include "util/unique.hpp"
+
+#include <glib.h>
+#include <malloc.h>
+
+#include <string_view>
+#include <unordered_set>
+
 namespace HeaderFill {
 
-Filling fill(const std::vector<FunctionRow>&, const std::string&, const std::string&) {
-  return {false, "The header could not be read.", {}};
+namespace {
+
+// The header's file name as a box shows it (UTF-8, whatever the bytes).
+std::string shownName(const std::string& header) {
+  GCharPtr name(g_filename_display_basename(header.c_str()));
+  return name.get();
 }
 
-std::string startingFolder(const std::string&) { return "/usr/include/"; }
+FillReport::Unreadable why(HeaderReader::Status status) {
+  using HeaderReader::Status;
+  switch (status) {
+    case Status::Missing: return FillReport::Unreadable::Missing;
+    case Status::Empty: return FillReport::Unreadable::Empty;
+    case Status::NotText: return FillReport::Unreadable::NotText;
+    case Status::NoLibclang: return FillReport::Unreadable::NoLibclang;
+    case Status::NoReader: return FillReport::Unreadable::NoReader;
+    case Status::NoAnswer: return FillReport::Unreadable::NoAnswer;
+    case Status::Read:
+    case Status::Unparsed: break;
+  }
+  return FillReport::Unreadable::Unparsed;
+}
+
+// A row the user has not touched since the import made it.
+bool asImported(const FunctionRow& row) {
+  return row.parameters.empty() && row.returnType == "Long";
+}
+
+RowChange change(int row, const HeaderReader::Prototype& prototype) {
+  std::vector<std::string> written;
+  written.reserve(prototype.parameters.size());
+  for (const auto& parameter : prototype.parameters) written.push_back(parameter.name);
+  std::vector<std::string> names = TypeTable::parameterNames(written);
+
+  RowChange made;
+  made.row = row;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i) made.parameters += ',';
+    made.parameters += TypeTable::parameter(prototype.parameters[i].type, names[i]);
+  }
+  made.returnType = TypeTable::returnType(prototype.result);
+  return made;
+}
+
+Filling fillFrom(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
+                 const std::string& header) {
+  std::unordered_set<std::string_view> wanted;
+  wanted.reserve(rows.size());
+  for (const auto& row : rows) wanted.insert(row.name);
+
+  std::optional<PackageFlags::Package> package =
+      PackageFlags::find(PackageFlags::linkName(libraryPath));
+  std::vector<std::string> flags = package ? package->cflags : std::vector<std::string>{};
+  HeaderReader::Reading reading = HeaderReader::read(header, flags, wanted);
+  if (reading.status == HeaderReader::Status::Unparsed && !flags.empty())
+    reading = HeaderReader::read(header, PackageFlags::preprocessorFlags(flags), wanted);
+  std::string name = shownName(header);
+  if (reading.status != HeaderReader::Status::Read)
+    return {false, FillReport::unreadable(name, why(reading.status)), {}};
+
+  FillReport::Counts counts;
+  counts.header = name;
+  counts.rows = static_cast<int>(rows.size());
+  counts.errors = reading.errors;
+  std::vector<RowChange> changes;
+  changes.reserve(reading.functions.size());
+  bool declared = false;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    auto found = reading.functions.find(rows[i].name);
+    if (found == reading.functions.end()) continue;
+    declared = true;
+    if (!asImported(rows[i])) {
+      ++counts.kept;
+    } else if (!found->second.bindable()) {
+      counts.unbindable.push_back(rows[i].name);
+    } else {
+      changes.push_back(change(static_cast<int>(i), found->second));
+      ++counts.filled;
+    }
+  }
+  if (!declared) return {false, FillReport::noneDeclared(name, reading.errors), {}};
+  return {true, FillReport::info(counts), std::move(changes)};
+}
+
+}  // namespace
+
+Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
+             const std::string& header) {
+  Filling filling = fillFrom(rows, libraryPath, header);
+  // The reader's answer (a megabyte for a toolkit's header) and the
+  // prototypes read from it were freed in blocks the heap keeps; hand the
+  // pages back, so that the program's size returns to what it was.
+  malloc_trim(0);
+  return filling;
+}
+
+std::string startingFolder(const std::string& libraryPath) {
+  std::optional<PackageFlags::Package> package =
+      PackageFlags::find(PackageFlags::linkName(libraryPath));
+  if (package && !package->includeFolder.empty()) return package->includeFolder;
+  return "/usr/include/";
+}
 
 }  // namespace HeaderFill

@@ -34,7 +34,8 @@ struct Filling {
 // pkg-config package that links `libraryPath`, and works out the changes for
 // `rows`: only rows still as imported (empty Parameter(s), Return-Type
 // "Long") whose name the header declares as a function that a prototype can
-// express. The parsed unit is gone when this returns.
+// express. The header is parsed by the header reader program, which has
+// exited when this returns: libclang is never loaded into this process.
 Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
              const std::string& header);
 

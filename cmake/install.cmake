@@ -19,18 +19,25 @@ set(TOLVANE_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME tolvane)
 
 install(TARGETS tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The header reader the program runs, where it looks for it: beside its own
+# folder, in libexec/tolvane (not CMAKE_INSTALL_LIBEXECDIR, which may be
+# moved on its own while the program looks in one place only).
+set(TOLVANE_READER_DIR libexec/tolvane)
+install(TARGETS tolvane_header_reader RUNTIME DESTINATION ${TOLVANE_READER_DIR})
 # A stripped install (the package's) also drops the compilers' notes in
 # .comment, which strip keeps by default and Debian's own stripping removes.
-install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tolvane\"
-                    RESULT_VARIABLE stripped)
-    if(NOT stripped EQUAL 0)
-      message(FATAL_ERROR \"could not remove .comment from tolvane\")
+foreach(program ${CMAKE_INSTALL_BINDIR}/tolvane ${TOLVANE_READER_DIR}/tolvane-header-reader)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program}\"
+                      RESULT_VARIABLE stripped)
+      if(NOT stripped EQUAL 0)
+        message(FATAL_ERROR \"could not remove .comment from ${program}\")
+      endif()
     endif()
-  endif()
-")
+  ")
+endforeach()
 
 install(FILES ${TOLVANE_DATA_DIR}/tolvane.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -78,8 +85,10 @@ install(FILES ${TOLVANE_DATA_DIR}/tolvane.lintian-overrides
         COMPONENT debian EXCLUDE_FROM_ALL)
 
 # Debian package. Depends is worked out by dpkg-shlibdeps from the libraries
-# the binary links (the GTK+ 2 runtime among them); binutils is added by hand
-# because readelf is run as a program, not linked.
+# the programs link (the GTK+ 2 runtime, and libclang for the header reader);
+# binutils is added by hand because readelf is run as a program, not linked,
+# and so are clang's own headers (stddef.h and the like), which every header
+# that includes the C library's needs, as they are read, not linked.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tolvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -95,14 +104,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "binutils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "binutils, ${TOLVANE_CLANG_RESOURCE_PACKAGE}")
 set(CPACK_STRIP_FILES ON)
 # One package of everything, the lintian overrides' component included.
 set(CPACK_COMPONENTS_ALL tolvane debian)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 # Without dpkg-shlibdeps CPack would quietly build a package that depends on
-# binutils alone; stop instead.
+# the hand-written packages alone; stop instead.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectOptions.cmake)
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE} [[
 if(CPACK_GENERATOR STREQUAL "DEB")

@@ -1,5 +1,6 @@
 // The main window in-process: layout, enable rule, Ctrl+F, the Parameter(s),
-// Infos and browse commands; and the real binary closed through its window.
+// Infos, browse and ".h" buttons; and the real binary closed through its
+// window.
 #include "app/event_wait.hpp"
 #include "app/function_list.hpp"
 #include "app/main_window.hpp"
@@ -57,7 +58,7 @@ TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
       {Control::Browse, 455, 25, 40, 25},    {Control::ListLabel, 5, 55, 450, 20},
       {Control::List, 5, 75, 490, 250},      {Control::Export, 5, 330, 80, 25},
       {Control::Infos, 90, 330, 80, 25},     {Control::Parameters, 210, 330, 140, 25},
-      {Control::ReturnType, 355, 330, 140, 25},
+      {Control::ReturnType, 355, 330, 140, 25}, {Control::HeaderTypes, 175, 330, 30, 25},
   };
   for (const auto& e : table) {
     GtkAllocation a;
@@ -88,25 +89,45 @@ TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
   EXPECT_NEAR(frame.y + frame.height / 2, screenHeight / 2, 12);
 
   // Labels and buttons draw in bold Sans 10.
-  GtkWidget* label = gtk_bin_get_child(GTK_BIN(MainWindow::control(Control::Export)));
-  PangoFontDescription* font = gtk_widget_get_style(label)->font_desc;
-  EXPECT_STREQ(pango_font_description_get_family(font), "Sans");
-  EXPECT_EQ(pango_font_description_get_size(font), 10 * PANGO_SCALE);
-  EXPECT_EQ(pango_font_description_get_weight(font), PANGO_WEIGHT_BOLD);
+  for (Control button : {Control::Export, Control::HeaderTypes}) {
+    GtkWidget* label = gtk_bin_get_child(GTK_BIN(MainWindow::control(button)));
+    PangoFontDescription* font = gtk_widget_get_style(label)->font_desc;
+    EXPECT_STREQ(pango_font_description_get_family(font), "Sans") << int(button);
+    EXPECT_EQ(pango_font_description_get_size(font), 10 * PANGO_SCALE) << int(button);
+    EXPECT_EQ(pango_font_description_get_weight(font), PANGO_WEIGHT_BOLD) << int(button);
+  }
+}
+
+// The tenth control comes after the nine, so that the nine keep their
+// places in the window's focus chain and among its children.
+TEST_F(MainWindowTest, HeaderButtonComesLastWithItsTextAndTooltip) {
+  GtkWidget* header = MainWindow::control(Control::HeaderTypes);
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(header)), ".h");
+  gchar* tooltip = gtk_widget_get_tooltip_text(header);
+  EXPECT_STREQ(tooltip, "Fill in parameters and return types from a C header");
+  g_free(tooltip);
+
+  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(header)));
+  ASSERT_EQ(g_list_length(children), 10u);
+  EXPECT_EQ(g_list_last(children)->data, header);
+  EXPECT_EQ(g_list_nth_data(children, 8), MainWindow::control(Control::ReturnType));
+  g_list_free(children);
 }
 
 TEST_F(MainWindowTest, EnableRuleFollowsRowsAndSelection) {
   // Before the first pass nothing has been disabled yet.
   for (Control c : {Control::Browse, Control::Export, Control::Infos, Control::Parameters,
-                    Control::ReturnType})
+                    Control::ReturnType, Control::HeaderTypes})
     EXPECT_TRUE(sensitive(c));
 
   ASSERT_TRUE(gui::runPassesUntil([] { return !sensitive(Control::Export); }));
   EXPECT_FALSE(sensitive(Control::Parameters));
   EXPECT_FALSE(sensitive(Control::ReturnType));
+  EXPECT_FALSE(sensitive(Control::HeaderTypes));
 
   list().appendRows({"a\n\nLong", "b\n\nLong"});
   ASSERT_TRUE(gui::runPassesUntil([] { return sensitive(Control::Export); }));
+  EXPECT_TRUE(sensitive(Control::HeaderTypes));
   EXPECT_FALSE(sensitive(Control::Parameters));
 
   select(1);
@@ -116,9 +137,11 @@ TEST_F(MainWindowTest, EnableRuleFollowsRowsAndSelection) {
   unselect();
   ASSERT_TRUE(gui::runPassesUntil([] { return !sensitive(Control::Parameters); }));
   EXPECT_FALSE(sensitive(Control::ReturnType));
+  EXPECT_TRUE(sensitive(Control::HeaderTypes)) << "the selection does not matter to it";
 
   list().clear();
   ASSERT_TRUE(gui::runPassesUntil([] { return !sensitive(Control::Export); }));
+  EXPECT_FALSE(sensitive(Control::HeaderTypes));
   EXPECT_TRUE(sensitive(Control::Browse));
   EXPECT_TRUE(sensitive(Control::Infos));
 }
@@ -266,48 +289,23 @@ TEST_F(MainWindowTest, BrowseOpensInTheWorkingDirectoryWithItsFilters) {
   list().appendRow("kept\n\nLong");
   MainWindow::setPathField("/earlier/libkept.so");
 
-  auto shows = [](GtkFileFilter* filter, const char* name) {
-    GtkFileFilterInfo info = {};
-    info.contains = GtkFileFilterFlags(GTK_FILE_FILTER_DISPLAY_NAME | GTK_FILE_FILTER_FILENAME);
-    std::string path = std::string("/x/") + name;
-    info.filename = path.c_str();
-    info.display_name = name;
-    return bool(gtk_file_filter_filter(filter, &info));
-  };
-
   bool checked = false;
   gui::whenShown("Open SO-File", [&](GtkWidget* dialog) {
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-    EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_OPEN);
-    EXPECT_FALSE(gtk_file_chooser_get_select_multiple(chooser));
-    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
-    EXPECT_FALSE(gtk_window_get_transient_for(GTK_WINDOW(dialog)));
-    using Button = std::pair<std::string, gint>;
-    EXPECT_EQ(gui::actionButtons(dialog),
-              (std::vector<Button>{{GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL},
-                                   {GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT}}));
-    EXPECT_EQ(gui::defaultResponse(dialog), GTK_RESPONSE_ACCEPT);
-    gui::waitUntil([&] {
-      gchar* current = gtk_file_chooser_get_current_folder(chooser);
-      bool there = current && folder == current;
-      g_free(current);
-      return there;
-    });
-    gchar* current = gtk_file_chooser_get_current_folder(chooser);
-    EXPECT_STREQ(current, folder.c_str());
-    g_free(current);
+    gui::expectOpenDialog(dialog);
+    gui::waitUntil([&] { return gui::currentFolder(chooser) == folder; });
+    EXPECT_EQ(gui::currentFolder(chooser), folder);
 
-    GSList* filters = gtk_file_chooser_list_filters(chooser);
-    ASSERT_EQ(g_slist_length(filters), 2u);
-    auto* soFile = GTK_FILE_FILTER(g_slist_nth_data(filters, 0));
-    auto* anyFile = GTK_FILE_FILTER(g_slist_nth_data(filters, 1));
-    g_slist_free(filters);
+    std::vector<GtkFileFilter*> filters = gui::filtersOf(chooser);
+    ASSERT_EQ(filters.size(), 2u);
+    GtkFileFilter* soFile = filters[0];
+    GtkFileFilter* anyFile = filters[1];
     EXPECT_STREQ(gtk_file_filter_get_name(soFile), "SO-File");
     EXPECT_STREQ(gtk_file_filter_get_name(anyFile), "Any file");
     EXPECT_EQ(gtk_file_chooser_get_filter(chooser), soFile);
-    EXPECT_TRUE(shows(soFile, "libdemo.so"));
-    EXPECT_FALSE(shows(soFile, "libm.so.6"));
-    EXPECT_TRUE(shows(anyFile, "libm.so.6"));
+    EXPECT_TRUE(gui::filterShows(soFile, "libdemo.so"));
+    EXPECT_FALSE(gui::filterShows(soFile, "libm.so.6"));
+    EXPECT_TRUE(gui::filterShows(anyFile, "libm.so.6"));
     checked = true;
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
   });

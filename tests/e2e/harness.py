@@ -294,6 +294,13 @@ class Tolvane:
         """The message of a message box or input box: its labels, joined."""
         return "\n".join(label.name for label in descendants(box, pyatspi.ROLE_LABEL))
 
+    def take_message(self, title):
+        """Waits for the message box `title`, presses its OK and returns its text."""
+        _, box = self.wait_toplevel(title)
+        text = self.box_text(box)
+        self.dismiss(title, box)
+        return text
+
     def wait_message(self, title, text):
         """Waits for the message box `title`, checks its text and presses its OK."""
         self.wait_toplevel(title)
@@ -391,8 +398,55 @@ class Tolvane:
         return wait_until(lambda: self.row_count() == count, f"{count} rows {what}",
                           seen=self.rows)
 
+    def on_screen(self, accessible):
+        """Whether `accessible` lies wholly inside the function list's area."""
+        x, y, width, height = self.extents(accessible)
+        left, top, table_width, table_height = self.extents(self.table())
+        return (width > 0 and height > 0 and left <= x and x + width <= left + table_width
+                and top <= y and y + height <= top + table_height)
+
+    def _search_shown(self):
+        """Whether the list's search entry is up (a window of its own)."""
+        return any(child is not None and child.getRole() == pyatspi.ROLE_WINDOW
+                   and pyatspi.STATE_SHOWING in states(child)
+                   for child in (self.app.getChildAtIndex(i) for i in range(self.app.childCount)))
+
+    def show_row(self, row):
+        """Brings `row` into view as a person does when it is not: the list
+        clicked, its name typed into the list's search, Down until the
+        search is on that row, Escape."""
+        text, _ = self._name_and_toggle(row)
+        if self.on_screen(text):
+            return
+        name = text.name
+
+        def match_selected(other_than=None):
+            """The selected row once it is another than `other_than` and its
+            name holds `name` (the search has taken the typed text)."""
+            selected = self.selected_row()
+            if selected is None or selected == other_than:
+                return None
+            held = name.lower() in self._name_and_toggle(selected)[0].name.lower()
+            return selected + 1 if held else None  # row 0 is a true value too
+
+        x, y, width, height = self.extents(self.table())
+        click_at(x + width // 2, y + height // 2)
+        wait_until(lambda: self.selected_row() is not None, "a row selected by the click")
+        type_text(name)
+        selected = wait_until(match_selected, f"the search to select a row holding {name!r}") - 1
+        for _ in range(self.row_count()):
+            if selected == row:
+                break
+            key("Down")
+            selected = wait_until(lambda: match_selected(selected),
+                                  f"Down to the next row holding {name!r}") - 1
+        key("Escape")
+        wait_until(lambda: not self._search_shown(), "the search entry to close")
+        expect(self.on_screen(self._name_and_toggle(row)[0]), f"row {row} was not brought into view")
+
     def click_tick(self, row):
         """Clicks the check box of `row` and waits until its tick has flipped."""
+        self.show_row(row)
         before = self.row(row)[0]
         _, toggle = self._name_and_toggle(row)
         self.click_accessible(toggle)
@@ -400,6 +454,7 @@ class Tolvane:
 
     def select(self, row):
         """Clicks the name of `row` and waits until the row is selected."""
+        self.show_row(row)
         text, _ = self._name_and_toggle(row)
         self.click_accessible(text)
         wait_until(lambda: self.selected_row() == row, f"row {row} to be selected")
@@ -421,16 +476,16 @@ class Tolvane:
         wait_until(lambda: is_sensitive(button), f'"{label}" to be enabled')
         self.click_accessible(button)
 
-    def choose_file(self, path, before_open=None):
-        """Presses "..", types `path` into the open dialog and opens it.
+    def choose_file(self, path, before_open=None, button="..", title="Open SO-File"):
+        """Presses `button`, types `path` into the open dialog `title` and opens it.
 
         `before_open` runs when the path is typed, before Return. Returns
-        before the import: it may show a message box. A chooser may start
-        in "Recently Used", where the first "/" only switches mode; the keys
-        below work from every state.
+        before the command goes on: it may show a message box. A chooser may
+        start in "Recently Used", where the first "/" only switches mode; the
+        keys below work from every state.
         """
-        self.press("..")
-        self.wait_toplevel("Open SO-File")
+        self.press(button)
+        self.wait_toplevel(title)
         type_text("/")
         key("ctrl+l")
         key("ctrl+a")
@@ -438,7 +493,11 @@ class Tolvane:
         if before_open:
             before_open()
         key("Return")
-        wait_window_gone("Open SO-File")
+        wait_window_gone(title)
+
+    def choose_header(self, path):
+        """Presses ".h" and opens `path` in the "Open C header" dialog."""
+        self.choose_file(path, button=".h", title="Open C header")
 
     def import_library(self, path, rows):
         """Chooses `path` and waits until the list holds `rows` rows."""

@@ -33,8 +33,8 @@ SAMPLE_ROWS = sorted([
 ])
 
 ENABLED_AT_START = {"..": True, "Infos": True, "Export": False, "Parameter(s)": False,
-                    "Return-Type": False}
-ENABLED_AFTER_IMPORT = dict(ENABLED_AT_START, Export=True)
+                    "Return-Type": False, ".h": False}
+ENABLED_AFTER_IMPORT = dict(ENABLED_AT_START, Export=True, **{".h": True})
 ENABLED_WITH_SELECTION = dict(ENABLED_AFTER_IMPORT, **{"Parameter(s)": True,
                                                        "Return-Type": True})
 
@@ -219,6 +219,68 @@ def system_library(scenario):
     cut = [name for name in tolvane.names() if "[...]" in name]
     expect(not cut, f"names were cut: {cut}")
     tolvane.wait_buttons(ENABLED_AFTER_IMPORT, "after the import")
+
+
+# What zlib.h declares for some of libz's functions, worked out here by hand
+# from its prototypes on x86-64 (uLong and z_off_t are 8 bytes, uInt and int
+# 4; Bytef, gzFile and voidp are pointers; text in is a pointer to const
+# char): function -> (parameters, return type) once the header has filled it.
+ZLIB_TYPES = {
+    "crc32": ("crc.i,*buf,len.l", "Integer"),         # uLong (uLong, const Bytef *, uInt)
+    "zlibVersion": ("", "Integer"),                   # const char * (void)
+    "gzdopen": ("fd.l,mode.p-utf8", "Integer"),       # gzFile (int, const char *)
+    "gzgets": ("*file,*buf,len.l", "Integer"),        # char * (gzFile, char *, int)
+    "gzclearerr": ("*file", "Long"),                  # void: the type stays as imported
+    "zError": ("p1.l", "Integer"),                    # const char * (int), unnamed
+    "get_crc_table": ("", "Integer"),                 # const z_crc_t * (void)
+    "gzprintf": ("", "Long"),                         # variadic: left as imported
+}
+
+
+def header_types(scenario):
+    """libz's rows filled from zlib.h through ".h", ticked and exported.
+
+    A row the user edited before keeps what the user typed.
+    """
+    library = scenario.data["libz"]
+    expected_names, _ = defined_functions(library)
+    tolvane = scenario.start()
+    tolvane.choose_file(library)
+    wait_names(tolvane, expected_names, f"the functions of {library}")
+    tolvane.wait_buttons(ENABLED_AFTER_IMPORT, "after the import")
+    edited = tolvane.index_of("uncompress")
+    tolvane.set_parameters(edited, "mine.l")
+    ticked = sorted(tolvane.index_of(name) for name in ZLIB_TYPES)
+    for row in ticked:
+        tolvane.click_tick(row)
+    before = tolvane.rows()
+
+    tolvane.choose_header("/usr/include/zlib.h")
+    told = tolvane.take_message("Info")
+    expect("zlib.h" in told, f"the Info box does not name the header: {told!r}")
+
+    after = tolvane.rows()
+    expect([row[:2] for row in after] == [row[:2] for row in before],
+           "the ticks, names or order changed")
+    for _, name, parameters, rtype in after:
+        if name in ZLIB_TYPES:
+            expect((parameters, rtype) == ZLIB_TYPES[name],
+                   f"{name} reads {(parameters, rtype)}, expected {ZLIB_TYPES[name]}")
+    expect(after[edited][2:] == ("mine.l", "Long"),
+           f"the edited row reads {after[edited][2:]}")
+    expect(sum(1 for row in after if row[2:] != ("", "Long")) > len(ZLIB_TYPES),
+           "the header filled hardly any row")
+
+    tolvane.export("zlib")
+    tolvane.wait_message("Info", INFO_TEXT)
+    with open(os.path.join(scenario.workdir, "zlib.pb"), "rb") as header:
+        written = header.read()
+    expected = expected_header(library, [(after[row][1],) + ZLIB_TYPES[after[row][1]]
+                                         for row in ticked])
+    expect(b"PrototypeC.I proto_crc32(crc.i,*buf,len.l)\r\n" in written,
+           f"zlib.pb lacks crc32's prototype:\n{written!r}")
+    expect(written == expected,
+           f"zlib.pb differs from the expected header:\n{written!r}\nexpected:\n{expected!r}")
 
 
 def readme_picture(scenario):
@@ -422,9 +484,10 @@ def keyboard_only(scenario):
     expect(ticks.count(True) == 1, f"the ticks are {ticks}")
     tolvane.wait_buttons(ENABLED_WITH_SELECTION, "with the row ticked and selected")
 
-    # Return-Type is the fourth control after the list; the drop-down has
-    # the focus, End goes to Double and Return chooses it.
-    key("Tab", "Tab", "Tab", "Tab", "space")
+    # Return-Type is the fifth control after the list (Export, Infos, .h,
+    # Parameter(s)); the drop-down has the focus, End goes to Double and
+    # Return chooses it.
+    key("Tab", "Tab", "Tab", "Tab", "Tab", "space")
     tolvane.wait_toplevel("Change type")
     key("End", "Return")
     wait_window_gone("Change type")
@@ -455,6 +518,7 @@ SCENARIOS = {
     "window_behaviour": window_behaviour,
     "escape_keeps_parameters": escape_keeps_parameters,
     "keyboard_only": keyboard_only,
+    "header_types": header_types,
     "readme_picture": readme_picture,
 }
 

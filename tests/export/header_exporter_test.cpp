@@ -75,21 +75,6 @@ struct DialogSeen {
   gint defaultResponse = GTK_RESPONSE_NONE;
 };
 
-std::vector<GtkFileFilter*> filtersOf(GtkFileChooser* chooser) {
-  std::vector<GtkFileFilter*> filters;
-  GSList* list = gtk_file_chooser_list_filters(chooser);
-  for (GSList* it = list; it; it = it->next) filters.push_back(GTK_FILE_FILTER(it->data));
-  g_slist_free(list);
-  return filters;
-}
-
-std::string currentFolder(GtkFileChooser* chooser) {
-  gchar* folder = gtk_file_chooser_get_current_folder(chooser);
-  std::string result = folder ? folder : "";
-  g_free(folder);
-  return result;
-}
-
 std::string chosenFile(GtkFileChooser* chooser) {
   gchar* file = gtk_file_chooser_get_filename(chooser);
   std::string result = file ? file : "";
@@ -110,7 +95,7 @@ void recordSettings(GtkWidget* dialog, DialogSeen* seen) {
   seen->action = gtk_file_chooser_get_action(chooser);
   seen->overwriteConfirmation = gtk_file_chooser_get_do_overwrite_confirmation(chooser);
   seen->selectMultiple = gtk_file_chooser_get_select_multiple(chooser);
-  auto filters = filtersOf(chooser);
+  auto filters = gui::filtersOf(chooser);
   for (GtkFileFilter* filter : filters) {
     seen->filterNames.push_back(gtk_file_filter_get_name(filter));
     std::string matches;
@@ -139,16 +124,16 @@ void driveSaveDialog(GtkWidget* dialog, const SaveAnswer& answer, const fs::path
                      DialogSeen* seen) {
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   recordSettings(dialog, seen);
-  ASSERT_TRUE(gui::waitUntil([&] { return !currentFolder(chooser).empty(); }))
+  ASSERT_TRUE(gui::waitUntil([&] { return !gui::currentFolder(chooser).empty(); }))
       << "the chooser names no folder";
-  seen->folder = currentFolder(chooser);
+  seen->folder = gui::currentFolder(chooser);
 
   fs::path folder = answer.folder.empty() ? startFolder : fs::path(answer.folder);
   if (!answer.folder.empty()) {
     gtk_file_chooser_set_current_folder(chooser, answer.folder.c_str());
-    ASSERT_TRUE(gui::waitUntil([&] { return currentFolder(chooser) == answer.folder; }));
+    ASSERT_TRUE(gui::waitUntil([&] { return gui::currentFolder(chooser) == answer.folder; }));
   }
-  GtkFileFilter* filter = filtersOf(chooser).at(answer.filter);
+  GtkFileFilter* filter = gui::filtersOf(chooser).at(answer.filter);
   gtk_file_chooser_set_filter(chooser, filter);
   ASSERT_TRUE(gui::waitUntil([&] { return gtk_file_chooser_get_filter(chooser) == filter; }));
 
@@ -269,20 +254,7 @@ class HeaderExporterTest : public testing::Test {
     }
     const int first = list().count() - int(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].ticked) clickCheckBox(first + int(i));
-  }
-
-  void clickCheckBox(int row) {
-    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-    gtk_tree_view_scroll_to_cell(list().view(), path, nullptr, FALSE, 0, 0);
-    gtk_tree_path_free(path);
-    gui::CheckBoxSpot spot = gui::checkBoxSpot(list(), row);
-    ASSERT_GT(spot.right, spot.left) << "row " << row << " was never laid out";
-    bool before = list().isTicked(row);
-    gui::click(gtk_tree_view_get_bin_window(list().view()), (spot.left + spot.right) / 2,
-               spot.middleY);
-    ASSERT_TRUE(gui::waitUntil([&] { return list().isTicked(row) != before; }))
-        << "row " << row << " did not flip";
+      if (rows[i].ticked) gui::clickCheckBox(list(), first + int(i));
   }
 
   struct Outcome {

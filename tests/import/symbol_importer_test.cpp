@@ -4,6 +4,7 @@
 #include "app/event_wait.hpp"
 #include "import/child_state.hpp"
 #include "import/import_window_test.hpp"
+#include "support/row_print.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-// Rows print as their cells in failure messages.
-void PrintTo(const FunctionRow& row, std::ostream* out) {
-  *out << (row.ticked ? "[x] " : "[ ] ") << testing::PrintToString(row.name) << " | "
-       << testing::PrintToString(row.parameters) << " | "
-       << testing::PrintToString(row.returnType);
-}
 
 namespace {
 

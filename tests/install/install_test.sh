@@ -29,6 +29,7 @@ expected_files() {
   local prefix=$1 what=$2 size
   printf '%s\n' \
     "$prefix/bin/tolvane" \
+    "$prefix/libexec/tolvane/tolvane-header-reader" \
     "$prefix/share/applications/tolvane.desktop" \
     "$prefix/share/metainfo/$metainfo_id.metainfo.xml" \
     "$prefix/share/icons/hicolor/scalable/apps/tolvane.svg" \
@@ -56,9 +57,11 @@ check_tree() {
   want=$(expected_files "$prefix" "$what" | sort)
   [[ "$got" == "$want" ]] || fail "$what: installed files differ:"$'\n'"$(diff <(echo "$want") <(echo "$got") || true)"
 
-  local bin=$base/bin/tolvane
-  [[ -x "$bin" ]] || fail "$what: $bin is not executable"
-  [[ "$(head -c 4 "$bin" | od -An -c | tr -d ' ')" == '177ELF' ]] || fail "$what: $bin is not an ELF file"
+  local bin=$base/bin/tolvane program
+  for program in "$bin" "$base/libexec/tolvane/tolvane-header-reader"; do
+    [[ -x "$program" ]] || fail "$what: $program is not executable"
+    [[ "$(head -c 4 "$program" | od -An -c | tr -d ' ')" == '177ELF' ]] || fail "$what: $program is not an ELF file"
+  done
 
   # Menu entry: valid, in Development, and naming the installed program and icon.
   local desktop=$base/share/applications/tolvane.desktop out
@@ -140,7 +143,7 @@ deb=${debs[0]}
 [[ "$(dpkg-deb -f "$deb" Architecture)" == "$(dpkg --print-architecture)" ]] || fail "Architecture is wrong"
 # Package names of Depends, without version constraints.
 depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n' | sed 's/(.*//;s/[[:space:]]//g' | sort -u)
-for pkg in libgtk2.0-0 binutils; do
+for pkg in libgtk2.0-0 binutils libclang1-14 libclang-common-14-dev; do
   grep -qx "$pkg" <<<"$depends" || fail "Depends lacks $pkg: $(dpkg-deb -f "$deb" Depends)"
 done
 if owners=$(dpkg-deb -c "$deb" | awk '$2 != "root/root"') && [[ -n "$owners" ]]; then

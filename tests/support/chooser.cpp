@@ -51,6 +51,42 @@ gint defaultResponse(GtkWidget* dialog) {
   return GTK_RESPONSE_NONE;
 }
 
+void expectOpenDialog(GtkWidget* dialog) {
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_OPEN);
+  EXPECT_FALSE(gtk_file_chooser_get_select_multiple(chooser));
+  EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
+  EXPECT_FALSE(gtk_window_get_transient_for(GTK_WINDOW(dialog)));
+  using Button = std::pair<std::string, gint>;
+  EXPECT_EQ(actionButtons(dialog), (std::vector<Button>{{GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL},
+                                                        {GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT}}));
+  EXPECT_EQ(defaultResponse(dialog), GTK_RESPONSE_ACCEPT);
+}
+
+std::vector<GtkFileFilter*> filtersOf(GtkFileChooser* chooser) {
+  std::vector<GtkFileFilter*> filters;
+  GSList* list = gtk_file_chooser_list_filters(chooser);
+  for (GSList* it = list; it; it = it->next) filters.push_back(GTK_FILE_FILTER(it->data));
+  g_slist_free(list);
+  return filters;
+}
+
+bool filterShows(GtkFileFilter* filter, const std::string& name) {
+  GtkFileFilterInfo info = {};
+  info.contains = GtkFileFilterFlags(GTK_FILE_FILTER_DISPLAY_NAME | GTK_FILE_FILTER_FILENAME);
+  std::string path = "/x/" + name;
+  info.filename = path.c_str();
+  info.display_name = name.c_str();
+  return gtk_file_filter_filter(filter, &info);
+}
+
+std::string currentFolder(GtkFileChooser* chooser) {
+  gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+  std::string result = folder ? folder : "";
+  g_free(folder);
+  return result;
+}
+
 namespace {
 
 void onClicked(GtkButton*, gpointer seen) { ++static_cast<AcceptSeen*>(seen)->clicks; }

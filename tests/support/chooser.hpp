@@ -33,6 +33,20 @@ std::vector<std::pair<std::string, gint>> actionButtons(GtkWidget* dialog);
 // The response of the dialog's default button, GTK_RESPONSE_NONE without one.
 gint defaultResponse(GtkWidget* dialog);
 
+// Checks that `dialog` is the program's open dialog: a parentless modal
+// chooser for one existing file, with Cancel and Open, Open the default.
+void expectOpenDialog(GtkWidget* dialog);
+
+// The chooser's filters, in order.
+std::vector<GtkFileFilter*> filtersOf(GtkFileChooser* chooser);
+
+// Whether `filter` shows a file of that name.
+bool filterShows(GtkFileFilter* filter, const std::string& name);
+
+// The chooser's current folder as it reports it (no final "/"), empty
+// when it has none.
+std::string currentFolder(GtkFileChooser* chooser);
+
 // Watches `dialog` until it goes; `seen` must outlive it.
 void watchAccept(GtkWidget* dialog, AcceptSeen* seen);
 

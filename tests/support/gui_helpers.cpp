@@ -219,6 +219,18 @@ CheckBoxSpot checkBoxSpot(FunctionList& list, int row) {
   return {cell.x + start, cell.x + start + width, cell.y + cell.height / 2};
 }
 
+void clickCheckBox(FunctionList& list, int row) {
+  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+  gtk_tree_view_scroll_to_cell(list.view(), path, nullptr, FALSE, 0, 0);
+  gtk_tree_path_free(path);
+  CheckBoxSpot spot = checkBoxSpot(list, row);
+  ASSERT_GT(spot.right, spot.left) << "row " << row << " was never laid out";
+  bool before = list.isTicked(row);
+  click(gtk_tree_view_get_bin_window(list.view()), (spot.left + spot.right) / 2, spot.middleY);
+  ASSERT_TRUE(waitUntil([&] { return list.isTicked(row) != before; }))
+      << "row " << row << " did not flip";
+}
+
 void selectRow(FunctionList& list, int row) {
   GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
   gtk_tree_selection_select_path(gtk_tree_view_get_selection(list.view()), path);

@@ -62,6 +62,10 @@ struct CheckBoxSpot {
 };
 CheckBoxSpot checkBoxSpot(FunctionList& list, int row);
 
+// Scrolls `row` into view, clicks its check box with the real pointer and
+// waits until its tick has flipped (a test failure when it does not).
+void clickCheckBox(FunctionList& list, int row);
+
 // Selects `row` of the list as the program does, without a click.
 void selectRow(FunctionList& list, int row);
 

@@ -1,0 +1,154 @@
+#include "cheader/clang_reader.hpp"
+
+#include <clang-c/Index.h>
+
+#include <memory>
+#include <sys/stat.h>
+#include <type_traits>
+
+namespace ClangReader {
+
+using HeaderReader::Prototype;
+using HeaderReader::Reading;
+using HeaderReader::Status;
+using TypeTable::CType;
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The folder of clang's own headers (stddef.h, stdarg.h, ...) for
+// "-resource-dir", or empty when the one known at build time is missing
+// and libclang is left to find its own.
+const char* resourceDir() {
+  struct stat info;
+  bool present = stat(TOLVANE_CLANG_RESOURCE_DIR "/include/stddef.h", &info) == 0;
+  return present ? TOLVANE_CLANG_RESOURCE_DIR : "";
+}
+
+std::string text(CXString string) {
+  const char* chars = clang_getCString(string);
+  std::string copy = chars ? chars : "";
+  clang_disposeString(string);
+  return copy;
+}
+
+// An enum passes as its integer type, which clang sizes from its values.
+CType enumeration(CXType type) {
+  CXType integer =
+      clang_getCanonicalType(clang_getEnumDeclIntegerType(clang_getTypeDeclaration(type)));
+  bool isSigned = integer.kind == CXType_Char_S || integer.kind == CXType_SChar ||
+                  integer.kind == CXType_Short || integer.kind == CXType_Int ||
+                  integer.kind == CXType_Long || integer.kind == CXType_LongLong;
+  return TypeTable::integerOfSize(clang_Type_getSizeOf(integer), isSigned);
+}
+
+// A pointer to const plain char carries text in; any other is a pointer.
+CType pointer(CXType type) {
+  CXType pointee = clang_getPointeeType(type);
+  bool plainChar = pointee.kind == CXType_Char_S || pointee.kind == CXType_Char_U;
+  return plainChar && clang_isConstQualifiedType(pointee) ? CType::Text : CType::Pointer;
+}
+
+CType classify(CXType written) {
+  CXType type = clang_getCanonicalType(written);
+  switch (type.kind) {
+    case CXType_Void: return CType::Void;
+    case CXType_Bool: return CType::Bool;
+    case CXType_UChar: return CType::UnsignedChar;
+    case CXType_Char_U:
+    case CXType_Char_S:
+    case CXType_SChar: return CType::Char;
+    case CXType_Short: return CType::Short;
+    case CXType_UShort: return CType::UnsignedShort;
+    case CXType_Int:
+    case CXType_UInt: return CType::Int;
+    case CXType_Long:
+    case CXType_ULong: return CType::Long;
+    case CXType_LongLong:
+    case CXType_ULongLong: return CType::LongLong;
+    case CXType_Float: return CType::Float;
+    case CXType_Double: return CType::Double;
+    case CXType_Enum: return enumeration(type);
+    case CXType_Pointer: return pointer(type);
+    // A parameter declared as an array or a function is passed as a pointer.
+    case CXType_ConstantArray:
+    case CXType_IncompleteArray:
+    case CXType_VariableArray:
+    case CXType_FunctionProto:
+    case CXType_FunctionNoProto: return CType::Pointer;
+    default: return CType::Unbindable;
+  }
+}
+
+Prototype prototype(CXCursor cursor) {
+  Prototype proto;
+  CXType type = clang_getCanonicalType(clang_getCursorType(cursor));
+  proto.result = classify(clang_getCursorResultType(cursor));
+  if (type.kind == CXType_FunctionNoProto) {
+    proto.unprototyped = true;
+    return proto;
+  }
+  proto.variadic = clang_isFunctionTypeVariadic(type) != 0;
+  int count = clang_Cursor_getNumArguments(cursor);
+  for (int i = 0; i < count; ++i) {
+    CXCursor argument = clang_Cursor_getArgument(cursor, static_cast<unsigned>(i));
+    proto.parameters.push_back(
+        {text(clang_getCursorSpelling(argument)), classify(clang_getCursorType(argument))});
+  }
+  return proto;
+}
+
+CXChildVisitResult visit(CXCursor cursor, CXCursor, CXClientData data) {
+  if (clang_getCursorKind(cursor) == CXCursor_FunctionDecl) {
+    Reading& reading = *static_cast<Reading*>(data);
+    auto [entry, added] = reading.functions.try_emplace(text(clang_getCursorSpelling(cursor)));
+    if (added) entry->second = prototype(cursor);
+  }
+  return CXChildVisit_Continue;
+}
+
+}  // namespace
+
+Reading read(const std::string& header, const std::vector<std::string>& flags) {
+  Reading reading;
+  // Every error counted, not just clang's first twenty.
+  std::vector<std::string> args = {"-x", "c", "-ferror-limit=0", "-I" + folderOf(header)};
+  args.insert(args.end(), flags.begin(), flags.end());
+  if (*resourceDir()) {
+    args.push_back("-resource-dir");
+    args.push_back(resourceDir());
+  }
+  std::vector<const char*> argv;
+  for (const auto& arg : args) argv.push_back(arg.c_str());
+
+  std::unique_ptr<std::remove_pointer_t<CXIndex>, decltype(&clang_disposeIndex)> index(
+      clang_createIndex(0, 0), &clang_disposeIndex);
+  if (!index) return reading;
+  CXTranslationUnit raw = nullptr;
+  CXErrorCode code = clang_parseTranslationUnit2(
+      index.get(), header.c_str(), argv.data(), static_cast<int>(argv.size()), nullptr, 0,
+      CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_KeepGoing, &raw);
+  std::unique_ptr<std::remove_pointer_t<CXTranslationUnit>, decltype(&clang_disposeTranslationUnit)>
+      unit(raw, &clang_disposeTranslationUnit);
+  if (code != CXError_Success || !unit) return reading;
+
+  reading.status = Status::Read;
+  // As many as a toolkit's header declares with what it includes, so that
+  // the table seldom grows while the unit is walked.
+  reading.functions.reserve(16384);
+  for (unsigned i = 0, n = clang_getNumDiagnostics(unit.get()); i < n; ++i) {
+    CXDiagnostic diagnostic = clang_getDiagnostic(unit.get(), i);
+    if (clang_getDiagnosticSeverity(diagnostic) >= CXDiagnostic_Error) ++reading.errors;
+    clang_disposeDiagnostic(diagnostic);
+  }
+  clang_visitChildren(clang_getTranslationUnitCursor(unit.get()), &visit, &reading);
+  return reading;
+}
+
+}  // namespace ClangReader

@@ -1,0 +1,20 @@
+// A C header parsed by libclang, in the header reader program: every
+// function the unit declares, with its prototype as the type table sees it.
+// No toolkit here.
+#pragma once
+
+#include "cheader/header_reading.hpp"
+
+#include <string>
+#include <vector>
+
+namespace ClangReader {
+
+// Parses `header` (file-system bytes) as C with `flags` added to clang's
+// command line (besides the header's own folder and clang's resource
+// folder, which are always given), function bodies skipped, going on past
+// errors. The status is Read or Unparsed; each function is told from its
+// first declaration. Every libclang object is freed before it returns.
+HeaderReader::Reading read(const std::string& header, const std::vector<std::string>& flags);
+
+}  // namespace ClangReader

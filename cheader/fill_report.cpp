@@ -1,0 +1,68 @@
+#include "cheader/fill_report.hpp"
+
+#include <cstddef>
+
+namespace FillReport {
+
+namespace {
+
+constexpr std::size_t kNamed = 10;
+
+std::string count(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string errorLine(int errors) {
+  return "clang reported " + count(errors, "error", "errors") +
+         " while reading it; an include folder may be missing.";
+}
+
+}  // namespace
+
+std::string info(const Counts& counts) {
+  std::string text = "Filled " + std::to_string(counts.filled) + " of " +
+                     count(counts.rows, "row", "rows") + " from " + counts.header + ".";
+  if (!counts.unbindable.empty()) {
+    int n = static_cast<int>(counts.unbindable.size());
+    text += "\n" + count(n, "declared function cannot", "declared functions cannot") +
+            " be bound by a prototype and " + (n == 1 ? "was" : "were") + " left as " +
+            (n == 1 ? "it was: " : "they were: ");
+    for (std::size_t i = 0; i < counts.unbindable.size() && i < kNamed; ++i)
+      text += (i ? ", " : "") + counts.unbindable[i];
+    if (counts.unbindable.size() > kNamed)
+      text += " and " + std::to_string(counts.unbindable.size() - kNamed) + " more";
+    text += ".";
+  }
+  // A row the header would fill may have been typed by hand or filled from
+  // an earlier header; both are kept.
+  if (counts.kept > 0)
+    text += "\n" +
+            count(counts.kept, "row that was already edited or filled in was kept as it is.",
+                  "rows that were already edited or filled in were kept as they are.");
+  if (counts.errors > 0) text += "\n" + errorLine(counts.errors);
+  return text;
+}
+
+std::string noneDeclared(const std::string& header, int errors) {
+  std::string text = header + " declares none of the functions in the list.";
+  if (errors > 0) text += "\n" + errorLine(errors);
+  return text;
+}
+
+std::string unreadable(const std::string& header, Unreadable why) {
+  switch (why) {
+    case Unreadable::Missing: return header + " cannot be opened.";
+    case Unreadable::Empty: return header + " is empty.";
+    case Unreadable::NotText: return header + " is not a text file.";
+    case Unreadable::Unparsed: return header + " cannot be read as a C header.";
+    case Unreadable::NoLibclang:
+      return "The C header reader (libclang) cannot be loaded; is libclang1-14 installed?";
+    case Unreadable::NoReader:
+      return "The C header reader (tolvane-header-reader) cannot be found or started.";
+    case Unreadable::NoAnswer:
+      return header + " cannot be read: the C header reader stopped without an answer.";
+  }
+  return header + " cannot be read as a C header.";
+}
+
+}  // namespace FillReport

@@ -1,0 +1,36 @@
+// The texts that tell how filling rows from a header went: the "Info" text
+// with its counts and the "Error" texts. No toolkit here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace FillReport {
+
+struct Counts {
+  std::string header;  // the header's file name, as it is shown
+  int filled = 0;      // rows given parameters and a return type
+  int rows = 0;        // rows in the list
+  // The rows still as imported that the header declares but no prototype
+  // can call, in list order.
+  std::vector<std::string> unbindable;
+  int kept = 0;    // declared rows left alone: no longer as imported
+  int errors = 0;  // errors clang reported
+};
+
+// The "Info" text: one line for the filled rows, then one line for each of
+// the other counts that is not zero; the first ten unbindable names are
+// given. Lines are ended by "\n", the last one excepted.
+std::string info(const Counts& counts);
+
+// The "Error" text for a header that declares none of the list's functions,
+// with the error count when clang reported any.
+std::string noneDeclared(const std::string& header, int errors);
+
+// Why a header could not be read at all.
+enum class Unreadable { Missing, Empty, NotText, Unparsed, NoLibclang, NoReader, NoAnswer };
+
+// The "Error" text for a header clang could not read at all.
+std::string unreadable(const std::string& header, Unreadable why);
+
+}  // namespace FillReport

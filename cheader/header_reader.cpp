@@ -1,0 +1,117 @@
+#include "cheader/header_reader.hpp"
+
+#include "cheader/reader_answer.hpp"
+#include "import/child_process.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace HeaderReader {
+
+namespace {
+
+// The reader exits as soon as it has written its answer; one that lives on
+// after closing its output is killed after this long.
+constexpr std::chrono::milliseconds kExitWait{5000};
+
+// The exit status of a program the dynamic loader could not start, here
+// for want of libclang.
+constexpr int kLoaderFailed = 127;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// What the bytes of `header` allow before clang is asked: Read when they
+// may be a C text.
+Status screen(const std::string& header) {
+  struct stat info;
+  if (stat(header.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return Status::Missing;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(header.c_str(), "rb"));
+  if (!file) return Status::Missing;
+  bool blank = true;
+  char buffer[65536];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
+    for (std::size_t i = 0; i < got; ++i) {
+      char c = buffer[i];
+      if (c == '\0') return Status::NotText;
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') blank = false;
+    }
+  }
+  if (std::ferror(file.get())) return Status::Missing;
+  return blank ? Status::Empty : Status::Read;
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         access(path.c_str(), X_OK) == 0;
+}
+
+// The folder of the running program, from the kernel rather than argv[0].
+std::optional<std::string> programFolder() {
+  std::string path(4096, '\0');
+  ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || std::size_t(length) >= path.size()) return std::nullopt;
+  path.resize(std::size_t(length));
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// Runs the reader on `header` and reads its whole answer, keeping the
+// functions in `wanted`.
+Reading ask(const std::string& reader, const std::string& header,
+            const std::vector<std::string>& flags,
+            const std::unordered_set<std::string_view>& wanted) {
+  std::vector<std::string> argv = {reader, header};
+  argv.insert(argv.end(), flags.begin(), flags.end());
+  auto child = ChildProcess::startWithOutputPipe(argv, {});
+  if (!child) return {Status::NoReader, 0, {}};
+  std::string answer;
+  ChildProcess::readToEnd(child->output.get(), [&](std::string_view bytes) { answer += bytes; });
+  child->output.reset();
+
+  std::optional<int> status = ChildProcess::waitForExit(*child, kExitWait);
+  if (!status) {
+    // Not reaped yet, so the pid is still the reader's.
+    kill(child->pid, SIGKILL);
+    ChildProcess::waitForExit(*child, kExitWait);
+    return {Status::NoAnswer, 0, {}};
+  }
+  if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+    bool noLibclang = WIFEXITED(*status) && WEXITSTATUS(*status) == kLoaderFailed &&
+                      answer.empty();
+    return {noLibclang ? Status::NoLibclang : Status::NoAnswer, 0, {}};
+  }
+  std::optional<Reading> reading = ReaderAnswer::decode(answer, &wanted);
+  if (!reading) return {Status::NoAnswer, 0, {}};
+  return std::move(*reading);
+}
+
+}  // namespace
+
+std::optional<std::string> readerFor(const std::string& folder) {
+  for (std::string path : {folder + "/../libexec/tolvane/" + kReaderName,
+                           folder + "/" + kReaderName})
+    if (isExecutableFile(path)) return path;
+  return std::nullopt;
+}
+
+Reading read(const std::string& header, const std::vector<std::string>& flags,
+             const std::unordered_set<std::string_view>& wanted) {
+  Status screened = screen(header);
+  if (screened != Status::Read) return {screened, 0, {}};
+  std::optional<std::string> folder = programFolder();
+  std::optional<std::string> reader = folder ? readerFor(*folder) : std::nullopt;
+  if (!reader) return {Status::NoReader, 0, {}};
+
+  return ask(*reader, header, flags, wanted);
+}
+
+}  // namespace HeaderReader

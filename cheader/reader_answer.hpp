@@ -1,0 +1,33 @@
+// The header reader's answer, as it writes it to its standard output and as
+// the program reads it back: lines ended by "\n", fields by a tab (C names
+// hold neither).
+//   tolvane-header-reader 1
+//   status read                  ("unparsed" when libclang gave no unit)
+//   errors N
+//   function NAME RESULT KIND [PARAMETER-NAME PARAMETER-TYPE]...
+//   end N                        (N: the number of function lines)
+// KIND is "fixed", "variadic" or "unprototyped"; a type is one word (see
+// reader_answer.cpp); an unnamed parameter has an empty name. No toolkit
+// here.
+#pragma once
+
+#include "cheader/header_reading.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace ReaderAnswer {
+
+// The answer for `reading`, whose status is Read or Unparsed.
+std::string encode(const HeaderReader::Reading& reading);
+
+// The reading an answer tells, with only the functions named in `wanted`
+// when it is given (every line is checked all the same); nullopt for
+// anything but one whole, well-formed answer (cut short, an unknown word, a
+// bad count, a name given twice, bytes after its end).
+std::optional<HeaderReader::Reading> decode(
+    std::string_view answer, const std::unordered_set<std::string_view>* wanted = nullptr);
+
+}  // namespace ReaderAnswer

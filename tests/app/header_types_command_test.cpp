@@ -1,0 +1,287 @@
+// The ".h" command in the real main window: its chooser, a cancel, and what
+// a reading of the header does to the list and which box tells it, with the
+// watch cursor only while the header is read.
+#include "app/function_list.hpp"
+#include "app/header_types_command.hpp"
+#include "app/main_window.hpp"
+#include "support/chooser.hpp"
+#include "support/files.hpp"
+#include "support/gui_helpers.hpp"
+#include "support/row_print.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using MainWindow::Control;
+using HeaderFill::Filling;
+using HeaderFill::RowChange;
+
+constexpr char kLibrary[] = "/opt/demo/lib/libdemo.so.1";
+
+// What a reader was given and what the window showed while it read.
+struct ReadSeen {
+  int calls = 0;
+  std::vector<FunctionRow> rows;
+  std::string libraryPath;
+  std::string header;
+  bool watchCursor = false;
+};
+
+// A reader that answers `answer` and notes what it saw.
+HeaderTypesCommand::Reader readerAnswering(Filling answer, ReadSeen* seen) {
+  return [answer, seen](const std::vector<FunctionRow>& rows, const std::string& libraryPath,
+                        const std::string& header) {
+    ++seen->calls;
+    seen->rows = rows;
+    seen->libraryPath = libraryPath;
+    seen->header = header;
+    GdkCursor* cursor = gdk_window_get_cursor(MainWindow::window()->window);
+    seen->watchCursor = cursor && gdk_cursor_get_cursor_type(cursor) == GDK_WATCH;
+    return answer;
+  };
+}
+
+// A box that told how a command ended: its title and texts, and what the
+// window showed while it was up.
+struct BoxSeen {
+  std::string title;
+  std::vector<std::string> texts;
+  bool normalCursor = false;
+  std::vector<FunctionRow> rows;
+};
+
+// While it lives, answers every "Info" and "Error" box with OK and notes
+// what each showed.
+class EndingBoxes {
+ public:
+  EndingBoxes() : source_(g_timeout_add(20, answer, this)) {}
+  ~EndingBoxes() { g_source_remove(source_); }
+  EndingBoxes(const EndingBoxes&) = delete;
+  EndingBoxes& operator=(const EndingBoxes&) = delete;
+
+  std::vector<BoxSeen> seen;
+
+ private:
+  static gboolean answer(gpointer self) {
+    for (const char* title : {"Info", "Error"}) {
+      GtkWidget* box = gui::findToplevel(title);
+      if (!box) continue;
+      BoxSeen seen{title, {}, !gdk_window_get_cursor(MainWindow::window()->window),
+                   MainWindow::functionList().rows()};
+      for (auto& text : gui::labelTexts(box))
+        if (text != "OK") seen.texts.push_back(text);
+      static_cast<EndingBoxes*>(self)->seen.push_back(std::move(seen));
+      gtk_button_clicked(GTK_BUTTON(gui::findButton(box, "OK")));
+    }
+    return G_SOURCE_CONTINUE;
+  }
+  guint source_;
+};
+
+class HeaderTypesCommandTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(scratch_.path().empty());
+    dir_ = scratch_.path();
+    header_ = dir_ / "demo.h";
+    testfiles::writeFile(header_, "int demo_open(const char *name);\n");
+
+    ASSERT_TRUE(MainWindow::create());
+    ASSERT_TRUE(gui::waitUntil([] { return gui::isFramed(MainWindow::window()); }, 30000))
+        << "the window manager never took the main window in";
+    MainWindow::setPathField(kLibrary);
+    list().appendRows({"demo_open\n\nLong", "demo_read\n\nLong", "demo_edited\nfd.l\nLong",
+                       "demo_close\n\nLong"});
+    ASSERT_TRUE(gui::waitUntil([] { return gtk_widget_get_realized(GTK_WIDGET(list().view())); }));
+    gui::clickCheckBox(list(), 1);
+    gui::clickCheckBox(list(), 2);
+    gui::selectRow(list(), 3);
+  }
+
+  void TearDown() override { MainWindow::destroy(); }
+
+  static FunctionList& list() { return MainWindow::functionList(); }
+
+  // Runs the command with `reader`, the chooser answered with `header_`
+  // typed into it.
+  void runChoosingTheHeader(const HeaderTypesCommand::Reader& reader) {
+    bool shown = false;
+    gui::whenShown("Open C header", [&](GtkWidget* dialog) {
+      shown = true;
+      gui::acceptTypedName(dialog, header_, gui::AcceptBy::Return);
+    });
+    HeaderTypesCommand::run(reader);
+    EXPECT_TRUE(shown) << "the chooser never showed";
+  }
+
+  testfiles::TempFolder scratch_{"tolvane-header"};
+  fs::path dir_;
+  fs::path header_;
+};
+
+// The button opens the chooser through the loop; the chooser is the open
+// dialog with the header filters, in the include folder of the library's
+// package or else in /usr/include, and a cancel leaves everything as it was.
+TEST_F(HeaderTypesCommandTest, ButtonOpensTheHeaderChooserAndCancelChangesNothing) {
+  ASSERT_TRUE(gui::runPassesUntil(
+      [] { return gtk_widget_is_sensitive(MainWindow::control(Control::HeaderTypes)); }));
+  const std::vector<FunctionRow> before = list().rows();
+
+  struct Case {
+    const char* library;
+    const char* folder;  // as the chooser names it, without the final "/"
+  } const cases[] = {
+      {kLibrary, "/usr/include"},  // no package links it
+      {TOLVANE_GTK_LIBRARY, TOLVANE_GTK_INCLUDE_FOLDER},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.library);
+    MainWindow::setPathField(c.library);
+    bool checked = false;
+    gui::whenShown("Open C header", [&](GtkWidget* dialog) {
+      GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+      gui::expectOpenDialog(dialog);
+      gui::waitUntil([&] { return gui::currentFolder(chooser) == c.folder; });
+      EXPECT_EQ(gui::currentFolder(chooser), c.folder);
+
+      std::vector<GtkFileFilter*> filters = gui::filtersOf(chooser);
+      ASSERT_EQ(filters.size(), 2u);
+      EXPECT_STREQ(gtk_file_filter_get_name(filters[0]), "C header");
+      EXPECT_STREQ(gtk_file_filter_get_name(filters[1]), "Any file");
+      EXPECT_EQ(gtk_file_chooser_get_filter(chooser), filters[0]);
+      EXPECT_TRUE(gui::filterShows(filters[0], "zlib.h"));
+      EXPECT_FALSE(gui::filterShows(filters[0], "zlib.hpp"));
+      EXPECT_FALSE(gui::filterShows(filters[0], "zlib.c"));
+      EXPECT_TRUE(gui::filterShows(filters[1], "zlib.c"));
+      checked = true;
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    });
+    EndingBoxes boxes;
+    gtk_button_clicked(GTK_BUTTON(MainWindow::control(Control::HeaderTypes)));
+    // The command has returned once the pass that ran it has.
+    ASSERT_TRUE(gui::runPassesUntil([&] { return checked; }));
+
+    // Nothing more comes of the cancel: no box, no change, the normal cursor.
+    EXPECT_TRUE(boxes.seen.empty()) << "a box after the cancel: " << boxes.seen[0].title;
+    EXPECT_FALSE(gui::findToplevel("Open C header"));
+    EXPECT_EQ(list().rows(), before);
+    EXPECT_EQ(list().selectedIndex(), 3);
+    EXPECT_FALSE(gdk_window_get_cursor(MainWindow::window()->window));
+  }
+  MainWindow::setPathField(kLibrary);
+}
+
+// What the reader answers decides the box and whether the list changes; the
+// reader gets the list's rows, the path field and the chosen header, and
+// reads under the watch cursor, which is gone before the box.
+TEST_F(HeaderTypesCommandTest, TheReadersAnswerGoesIntoTheListOrLeavesItAsItWas) {
+  const std::vector<FunctionRow> before = list().rows();
+  std::vector<FunctionRow> filled = before;
+  filled[0].parameters = "*name";
+  filled[0].returnType = "Integer";
+  filled[1].parameters = "fd.l,*buffer,size.i";  // returns void: its type stays
+  const std::vector<RowChange> changes = {{0, "*name", "Integer"},
+                                          {1, "fd.l,*buffer,size.i", std::nullopt}};
+
+  struct Case {
+    const char* what;
+    Filling answer;
+    const char* box;
+    std::vector<FunctionRow> rows;
+  } const cases[] = {
+      {"filled", {true, "2 of 4 rows filled from demo.h.", changes}, "Info", filled},
+      {"nothing to fill", {true, "0 of 4 rows filled from demo.h.", {}}, "Info", before},
+      {"an error", {false, "demo.h declares none of the list's functions.", {}}, "Error", before},
+      // Changes that come with an error are not made.
+      {"an error with changes", {false, "The header could not be read.", changes}, "Error",
+       before},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int row = 0; row < list().count(); ++row) {
+      list().setCellText(row, 1, before[row].parameters);
+      list().setCellText(row, 2, before[row].returnType);
+    }
+    ReadSeen read;
+    EndingBoxes boxes;
+    runChoosingTheHeader(readerAnswering(c.answer, &read));
+
+    EXPECT_EQ(read.calls, 1);
+    EXPECT_EQ(read.rows, before);
+    EXPECT_EQ(read.libraryPath, kLibrary);
+    EXPECT_EQ(read.header, header_.string());
+    EXPECT_TRUE(read.watchCursor) << "the watch cursor while the header is read";
+
+    ASSERT_EQ(boxes.seen.size(), 1u) << "one box tells the outcome";
+    const BoxSeen& box = boxes.seen[0];
+    EXPECT_EQ(box.title, c.box);
+    EXPECT_EQ(box.texts, std::vector<std::string>{c.answer.message});
+    EXPECT_TRUE(box.normalCursor) << "the normal cursor is back before the box";
+    EXPECT_EQ(box.rows, c.rows) << "the list behind the box";
+    EXPECT_EQ(list().rows(), c.rows);
+    EXPECT_EQ(list().selectedIndex(), 3);
+    EXPECT_FALSE(gdk_window_get_cursor(MainWindow::window()->window));
+  }
+}
+
+// The real reading of headers, through the chooser: the rows the header
+// declares are filled, the rows the user edited or that no prototype can
+// bind stay, a second header fills what the first left, and a header that
+// cannot be read changes nothing.
+TEST_F(HeaderTypesCommandTest, HeadersReadForRealFillTheRowsTheyDeclare) {
+  list().appendRows({"demo_log\n\nLong", "demo_later\n\nLong"});
+  testfiles::writeFile(header_,
+                       "int demo_open(const char *name);\n"
+                       "long demo_read(int fd, void *buffer, unsigned long size);\n"
+                       "int demo_edited(int fd, int flags);\n"
+                       "void demo_close(int);\n"
+                       "int demo_log(const char *format, ...);\n");
+  std::vector<FunctionRow> expected = {
+      {false, "demo_open", "name.p-utf8", "Long"},
+      {true, "demo_read", "fd.l,*buffer,size.i", "Integer"},
+      {true, "demo_edited", "fd.l", "Long"},
+      {false, "demo_close", "p1.l", "Long"},
+      {false, "demo_log", "", "Long"},
+      {false, "demo_later", "", "Long"},
+  };
+  auto runWith = [&](const fs::path& header) {
+    header_ = header;
+    EndingBoxes boxes;
+    runChoosingTheHeader(HeaderFill::fill);
+    return boxes.seen;
+  };
+
+  std::vector<BoxSeen> boxes = runWith(header_);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Info");
+  ASSERT_EQ(boxes[0].texts.size(), 1u);
+  EXPECT_TRUE(boxes[0].texts[0].starts_with("Filled 3 of 6 rows from demo.h."))
+      << boxes[0].texts[0];
+  EXPECT_EQ(list().rows(), expected);
+
+  // The rows filled before are no longer as imported: only demo_later is.
+  testfiles::writeFile(dir_ / "later.h", "double demo_later(float x);\n"
+                                         "char demo_open(char c);\n");
+  boxes = runWith(dir_ / "later.h");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Info");
+  expected[5] = {false, "demo_later", "x.f", "Double"};
+  EXPECT_EQ(list().rows(), expected);
+
+  testfiles::writeFile(dir_ / "empty.h", "");
+  boxes = runWith(dir_ / "empty.h");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Error");
+  EXPECT_EQ(list().rows(), expected);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// A stand-in for the header reader, installed under its name in a folder of
+// its own beside the test that runs it. The "header" it is given says what
+// to do: its first line is how to end ("exit N", "signal N", or "linger":
+// close the output and stay), the rest is written to standard output as
+// the answer. With a descriptor open besides 0, 1 and 2 it writes nothing
+// and exits 3, so that a descriptor leaked into the child fails the test.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+bool onlyStandardDescriptors() {
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return false;
+  bool only = true;
+  const int own = dirfd(dir);
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    int fd = std::atoi(entry->d_name);
+    if (fd > 2 && fd != own) only = false;
+  }
+  closedir(dir);
+  return only;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!onlyStandardDescriptors()) return 3;
+  if (argc < 2) return 2;
+  std::ifstream header(argv[1], std::ios::binary);
+  std::string action;
+  if (!std::getline(header, action)) return 2;
+  std::ostringstream rest;
+  rest << header.rdbuf();
+  std::string answer = rest.str();
+  if (std::fwrite(answer.data(), 1, answer.size(), stdout) != answer.size()) return 1;
+  std::fflush(stdout);
+
+  if (action == "linger") {
+    close(STDOUT_FILENO);
+    sleep(60);
+    return 0;
+  }
+  if (action.starts_with("signal ")) {
+    raise(std::atoi(action.c_str() + 7));
+    return 4;
+  }
+  if (action.starts_with("exit ")) return std::atoi(action.c_str() + 5);
+  return 2;
+}
