@@ -2,6 +2,7 @@
 
 #include <clang-c/Index.h>
 
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <type_traits>
@@ -115,8 +116,8 @@ CXChildVisitResult visit(CXCursor cursor, CXCursor, CXClientData data) {
 
 }  // namespace
 
-Reading read(const std::string& header, const std::vector<std::string>& flags) {
-  Reading reading;
+void read(const std::string& header, const std::vector<std::string>& flags,
+          const std::function<void(const Reading&)>& answer) {
   // Every error counted, not just clang's first twenty.
   std::vector<std::string> args = {"-x", "c", "-ferror-limit=0", "-I" + folderOf(header)};
   args.insert(args.end(), flags.begin(), flags.end());
@@ -127,28 +128,33 @@ Reading read(const std::string& header, const std::vector<std::string>& flags) {
   std::vector<const char*> argv;
   for (const auto& arg : args) argv.push_back(arg.c_str());
 
+  Reading reading;
   std::unique_ptr<std::remove_pointer_t<CXIndex>, decltype(&clang_disposeIndex)> index(
       clang_createIndex(0, 0), &clang_disposeIndex);
-  if (!index) return reading;
   CXTranslationUnit raw = nullptr;
-  CXErrorCode code = clang_parseTranslationUnit2(
-      index.get(), header.c_str(), argv.data(), static_cast<int>(argv.size()), nullptr, 0,
-      CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_KeepGoing, &raw);
+  CXErrorCode code =
+      index ? clang_parseTranslationUnit2(
+                  index.get(), header.c_str(), argv.data(), static_cast<int>(argv.size()),
+                  nullptr, 0, CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_KeepGoing,
+                  &raw)
+            : CXError_Failure;
   std::unique_ptr<std::remove_pointer_t<CXTranslationUnit>, decltype(&clang_disposeTranslationUnit)>
       unit(raw, &clang_disposeTranslationUnit);
-  if (code != CXError_Success || !unit) return reading;
-
-  reading.status = Status::Read;
-  // As many as a toolkit's header declares with what it includes, so that
-  // the table seldom grows while the unit is walked.
-  reading.functions.reserve(16384);
-  for (unsigned i = 0, n = clang_getNumDiagnostics(unit.get()); i < n; ++i) {
-    CXDiagnostic diagnostic = clang_getDiagnostic(unit.get(), i);
-    if (clang_getDiagnosticSeverity(diagnostic) >= CXDiagnostic_Error) ++reading.errors;
-    clang_disposeDiagnostic(diagnostic);
+  if (code == CXError_Success && unit) {
+    reading.status = Status::Read;
+    // As many as a toolkit's header declares with what it includes, so that
+    // the table seldom grows while the unit is walked.
+    reading.functions.reserve(16384);
+    for (unsigned i = 0, n = clang_getNumDiagnostics(unit.get()); i < n; ++i) {
+      CXDiagnostic diagnostic = clang_getDiagnostic(unit.get(), i);
+      if (clang_getDiagnosticSeverity(diagnostic) >= CXDiagnostic_Error) ++reading.errors;
+      clang_disposeDiagnostic(diagnostic);
+    }
+    clang_visitChildren(clang_getTranslationUnitCursor(unit.get()), &visit, &reading);
   }
-  clang_visitChildren(clang_getTranslationUnitCursor(unit.get()), &visit, &reading);
-  return reading;
+  // The unit of a large header takes milliseconds to free: the answer goes
+  // out first, so that nobody waits for that.
+  answer(reading);
 }
 
 }  // namespace ClangReader

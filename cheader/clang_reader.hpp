@@ -5,6 +5,7 @@
 
 #include "cheader/header_reading.hpp"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,10 @@ namespace ClangReader {
 // Parses `header` (file-system bytes) as C with `flags` added to clang's
 // command line (besides the header's own folder and clang's resource
 // folder, which are always given), function bodies skipped, going on past
-// errors. The status is Read or Unparsed; each function is told from its
-// first declaration. Every libclang object is freed before it returns.
-HeaderReader::Reading read(const std::string& header, const std::vector<std::string>& flags);
+// errors, and hands the reading to `answer`: status Read or Unparsed, each
+// function told from its first declaration. Every libclang object is freed
+// once `answer` has returned.
+void read(const std::string& header, const std::vector<std::string>& flags,
+          const std::function<void(const HeaderReader::Reading&)>& answer);
 
 }  // namespace ClangReader

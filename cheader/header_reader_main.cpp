@@ -18,7 +18,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string> flags(argv + 2, argv + argc);
-  std::string answer = ReaderAnswer::encode(ClangReader::read(argv[1], flags));
-  bool written = std::fwrite(answer.data(), 1, answer.size(), stdout) == answer.size();
-  return std::fflush(stdout) == 0 && written ? 0 : 1;
+  bool written = false;
+  ClangReader::read(argv[1], flags, [&](const HeaderReader::Reading& reading) {
+    std::string answer = ReaderAnswer::encode(reading);
+    written = std::fwrite(answer.data(), 1, answer.size(), stdout) == answer.size();
+    // Closed at once: the program reading it goes on while the unit is freed.
+    written = std::fclose(stdout) == 0 && written;
+  });
+  return written ? 0 : 1;
 }
