@@ -134,6 +134,7 @@ Choice run(const Settings& settings) {
     GSList* names = gtk_file_chooser_get_filenames(chooser);
     if (names) choice.name = static_cast<const char*>(names->data);
     g_slist_free_full(names, g_free);
+    if (!choice.name.empty() && settings.accepted) settings.accepted(choice.name);
   }
   // Read whatever the response: the save dialog's filter decides the extension.
   choice.filterIndex = filterIndexOf(chooser, gtk_file_chooser_get_filter(chooser));

@@ -5,9 +5,9 @@
 //   tolvane_bench import LIB      path field to list painted, in the real main
 //                                 window; memory above the empty list
 //   tolvane_bench import-parts LIB  where that time goes: readelf into a pipe,
-//                                 readelf with the parser into a batch, the
-//                                 view laid out ahead, the batch handed to
-//                                 the list, the list painted
+//                                 the import's reader to its rows, the view
+//                                 laid out ahead, the rows handed to the
+//                                 list, the list painted
 //   tolvane_bench reimport N LIB  N imports of LIB into one window, the
 //                                 resident set after each
 //   tolvane_bench clear N LIB     FunctionList::clear of N shown rows
@@ -22,6 +22,7 @@
 #include "export/header_builder.hpp"
 #include "export/header_file.hpp"
 #include "import/child_process.hpp"
+#include "import/listing_reader.hpp"
 #include "import/readelf_lister.hpp"
 #include "import/symbol_importer.hpp"
 
@@ -32,6 +33,7 @@
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -261,34 +263,29 @@ int runImport(const std::string& lib) {
   return 0;
 }
 
-// Where an import's time goes: readelf into a pipe; readelf with the parser;
-// the list filled from the names; the list painted.
+// Where an import's time goes, piece by piece on this thread: readelf into
+// a pipe; the import's own reader (readelf, reading and parsing on its
+// thread, the rows made) from its start to the rows handed over; the view
+// laid out for that many rows ahead; the rows handed to the list; the list
+// painted. In the import the reader and the layout overlap.
 int runImportParts(const std::string& lib) {
   FunctionList& list = openMainWindow();
   print("pipe_ms", timeReadelfIntoPipe(lib));
 
-  // The import's steps one after the other, on this thread: the listing
-  // into a batch (room made for the first table's announced size), the
-  // view laid out ahead for that size, the batch handed to the list, and
-  // the painting. In the import the first two overlap.
   list.clear();
+  struct stat status;
+  if (stat(lib.c_str(), &status) != 0) fail("no " + lib);
   auto start = Clock::now();
-  FunctionList::RowBatch batch;
-  std::size_t announced = 0;
-  auto outcome = ReadelfLister::listFunctions(
-      lib, [&batch](std::string_view name) { batch.add(name, "", "Long"); },
-      [&](std::size_t entries) {
-        announced = entries;
-        batch.reserve(static_cast<int>(entries));
-      });
-  if (!outcome) fail("readelf could not be started");
-  print("parse_ms", msSince(start));
+  ListingReader reader(lib, std::uint64_t(status.st_blocks) * 512);
+  if (reader.end() != ListingReader::End::Listed) fail("readelf did not list " + lib);
+  std::vector<FunctionRow> rows = reader.takeRows();
+  print("reader_ms", msSince(start));
 
-  auto prepareStart = Clock::now();
-  list.prepareRows(static_cast<int>(announced));
-  print("prepare_ms", msSince(prepareStart));
+  auto aheadStart = Clock::now();
+  list.layOutAhead(static_cast<int>(rows.size()));
+  print("ahead_ms", msSince(aheadStart));
   auto fillStart = Clock::now();
-  list.appendRows(std::move(batch));
+  list.appendPlainRows(std::move(rows));
   print("fill_ms", msSince(fillStart));
   auto paintStart = Clock::now();
   MainWindow::applyEnableRule();

@@ -253,10 +253,9 @@ class Bench:
         self.add("  before readelf starts: list cleared, watch cursor, screen up to date",
                  median([v["before_readelf_ms"] for v in runs]), "ms", "", None, None, "", None)
         for part, key in (("readelf into a pipe, read and dropped", "pipe_ms"),
-                          ("ReadelfLister::listFunctions (readelf and parser) into a batch",
-                           "parse_ms"),
-                          ("FunctionList::prepareRows for the announced size", "prepare_ms"),
-                          ("FunctionList::appendRows of the batch", "fill_ms"),
+                          ("ListingReader, readelf to the rows handed over", "reader_ms"),
+                          ("FunctionList::layOutAhead for those rows", "ahead_ms"),
+                          ("FunctionList::appendPlainRows of the rows", "fill_ms"),
                           ("until painted", "paint_ms")):
             self.add(f"  parts: {part}", median([v[key] for v in parts]), "ms", "", None, None,
                      "", None)

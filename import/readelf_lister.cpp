@@ -14,37 +14,35 @@ namespace {
 // without it is not waited for any longer than this.
 constexpr std::chrono::milliseconds kExitWait{5000};
 
-// readelf announces the first table's size in the listing's first line or
-// two; a start this long without it announces nothing.
-constexpr std::size_t kAnnouncementWithin = 4096;
-
 }  // namespace
 
 Outcome listFunctions(const std::string& path, const SymbolListing::NameSink& sink,
-                      const EntriesSink& entries) {
+                      const ExpectationSink& expected, std::size_t mostEntries) {
   // -W keeps long names whole; "--" keeps a path that begins with "-" from
   // being read as an option.
   auto child = ChildProcess::startWithOutputPipe({"readelf", "-s", "-W", "--", path},
                                                  {{"LC_ALL", "C"}});
   if (!child) return {};
+  std::size_t names = 0;
+  SymbolListing::NameForecast forecast(mostEntries);
+  SymbolListing::TitleSink titles;
+  if (expected) titles = [&](std::size_t entries) { forecast.table(entries, names); };
   // The decoding follows the user's locale, not the child's.
-  SymbolListing::Parser parser(sink);
-  std::string start;  // the listing's first bytes, while they may announce a size
-  bool listening = static_cast<bool>(entries);
+  SymbolListing::Parser parser(
+      [&](std::string_view name) {
+        ++names;
+        sink(name);
+      },
+      std::move(titles));
   ChildProcess::readToEnd(child->output.get(), [&](std::string_view bytes) {
-    if (listening) {
-      start.append(bytes.substr(0, kAnnouncementWithin - start.size()));
-      if (auto announced = SymbolListing::announcedEntries(start)) {
-        entries(*announced);
-        listening = false;
-      } else if (start.size() >= kAnnouncementWithin) {
-        listening = false;
-      }
-    }
     parser.feed(bytes);
+    if (!expected) return;
+    if (auto last = SymbolListing::lastEntryNumber(bytes)) forecast.listed(*last + 1);
+    expected(forecast.expected(names));
   });
   parser.finish();
   child->output.reset();
+  if (expected) expected(names);  // all there is
 
   // The end of the output alone does not tell a finished listing from one
   // cut off by a signal (a kill, the OOM killer, a crash). The exit status
