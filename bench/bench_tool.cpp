@@ -2,6 +2,7 @@
 // as key=value lines for bench/run_bench.py:
 //   tolvane_bench readelf LIB     readelf alone: LC_ALL=C readelf -s -W LIB >/dev/null
 //   tolvane_bench pipe LIB        readelf into a pipe that is read and dropped
+//   tolvane_bench rows LIB        the rows the import makes of LIB
 //   tolvane_bench import LIB      path field to list painted, in the real main
 //                                 window; memory above the empty list
 //   tolvane_bench import-parts LIB  where that time goes: readelf into a pipe,
@@ -440,6 +441,11 @@ int main(int argc, char** argv) {
     print("pipe_ms", timeReadelfIntoPipe(args[1]));
     return 0;
   }
+  if (args.size() == 2 && args[0] == "rows") {
+    ListingReader reader(args[1], UINT64_MAX);
+    print("rows", double(reader.takeRows().size()));
+    return 0;
+  }
   gtk_init(&argc, &argv);
   if (args.size() == 2 && args[0] == "import") return runImport(args[1]);
   if (args.size() == 2 && args[0] == "import-parts") return runImportParts(args[1]);
@@ -448,7 +454,8 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == "export") return runExport(std::stoi(args[1]), args[2]);
   if (args.size() == 3 && args[0] == "search") return runSearch(std::stoi(args[1]), args[2]);
   std::fprintf(stderr,
-               "usage: tolvane_bench readelf LIB | pipe LIB | import LIB | import-parts LIB |"
+               "usage: tolvane_bench readelf LIB | pipe LIB | rows LIB | import LIB |"
+               " import-parts LIB |"
                " reimport N LIB | clear N LIB | export N LIB | search N LIB\n");
   return 2;
 }

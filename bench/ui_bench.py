@@ -3,11 +3,14 @@
 them, printed as key=value lines for run_bench.py. Needs an X server with a
 window manager (scripts/run-in-x) and bench_drawn_watch.
 
-  ui_bench.py import WATCH TOLVANE LIB
+  ui_bench.py import WATCH TOLVANE LIB [READELF_CLOCK_DIR]
       The import as a person starts it: ".." clicked, the path typed into
       the "Open SO-File" chooser, and once the windows are still, Return
       sent; return_ms is the time from the Return to the program's last
-      drawing (the painted list). No accessibility bridge.
+      drawing (the painted list). No accessibility bridge. With the folder
+      of bench_readelf_clock, which then stands in for readelf, also
+      readelf_ms (its start to its exit), return_to_readelf_ms and
+      exit_to_drawn_ms (readelf's exit to the last drawing).
   ui_bench.py a11y WATCH TOLVANE LIB ROWS CELLS
       The same import with the accessibility bridge loaded (run it inside
       dbus-run-session), then: key_ms, the median time from a Down key in
@@ -62,12 +65,23 @@ class Keyboard:
         self.x11.XFlush(self.display)
 
 
-def watch(watcher, *args):
+def watch_values(watcher, *args):
+    """bench_drawn_watch's key=value lines."""
     done = subprocess.run([watcher, *map(str, args)], stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, text=True, timeout=300)
     if done.returncode != 0:
         raise RuntimeError(f"bench_drawn_watch failed: {done.stderr.strip()}")
-    return float(done.stdout.strip().partition("=")[2])
+    if os.environ.get("BENCH_DRAWN_VERBOSE"):
+        sys.stderr.write(done.stderr)  # every drawing, as the watch logged it
+    values = {}
+    for line in done.stdout.splitlines():
+        key, _, value = line.partition("=")
+        values[key] = float(value)
+    return values
+
+
+def watch(watcher, *args):
+    return watch_values(watcher, *args)["drawn_ms"]
 
 
 def print_value(key, value):
@@ -86,29 +100,47 @@ def type_path_in_chooser(watcher, pid, path):
     watch(watcher, SETTLE_MS, "--still", pid)
 
 
-def start_plain(binary):
+def start_plain(binary, env_over=None):
     env = dict(os.environ)
     env.pop("GTK_MODULES", None)
     env["NO_AT_BRIDGE"] = "1"
+    env.update(env_over or {})
     return subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def import_figure(watcher, binary, lib):
-    process = start_plain(binary)
-    try:
-        window = harness.wait_window("Tolvane")
-        harness.wait_active(window, "the main window")
-        watch(watcher, SETTLE_MS, "--still", process.pid)
-        harness.click_in(window, 475, 37)  # the ".." button
-        type_path_in_chooser(watcher, process.pid, lib)
-        print_value("return_ms",
-                    watch(watcher, IMPORT_QUIET_MS, "--key", "Return", process.pid))
-        if process.poll() is not None:
-            raise RuntimeError("tolvane ended during the import")
-    finally:
-        process.kill()
-        process.wait()
+def import_figure(watcher, binary, lib, readelf_clock=None):
+    """With `readelf_clock`, the folder of bench_readelf_clock, readelf's own
+    start and exit are noted too: readelf_ms, return_to_readelf_ms and
+    exit_to_drawn_ms."""
+    with tempfile.TemporaryDirectory(prefix="tolvane-bench-") as scratch:
+        clock_log = os.path.join(scratch, "readelf-clock")
+        env = {}
+        if readelf_clock:
+            env = {"PATH": readelf_clock + ":" + os.environ["PATH"],
+                   "BENCH_READELF_CLOCK": clock_log}
+        process = start_plain(binary, env)
+        try:
+            window = harness.wait_window("Tolvane")
+            harness.wait_active(window, "the main window")
+            watch(watcher, SETTLE_MS, "--still", process.pid)
+            harness.click_in(window, 475, 37)  # the ".." button
+            type_path_in_chooser(watcher, process.pid, lib)
+            seen = watch_values(watcher, IMPORT_QUIET_MS, "--key", "Return", process.pid)
+            print_value("return_ms", seen["drawn_ms"])
+            if process.poll() is not None:
+                raise RuntimeError("tolvane ended during the import")
+        finally:
+            process.kill()
+            process.wait()
+        if readelf_clock:
+            with open(clock_log) as f:
+                clock = dict((k, float(v)) for k, _, v in
+                             (line.strip().partition("=") for line in f) if v)
+            ms = 1e-6
+            print_value("readelf_ms", (clock["exit_ns"] - clock["start_ns"]) * ms)
+            print_value("return_to_readelf_ms", (clock["start_ns"] - seen["start_ns"]) * ms)
+            print_value("exit_to_drawn_ms", (seen["drawn_ns"] - clock["exit_ns"]) * ms)
 
 
 def a11y_figure(watcher, binary, lib, rows, cells):
@@ -166,8 +198,8 @@ def a11y_figure(watcher, binary, lib, rows, cells):
 
 
 def main():
-    if len(sys.argv) == 5 and sys.argv[1] == "import":
-        import_figure(*sys.argv[2:5])
+    if len(sys.argv) in (5, 6) and sys.argv[1] == "import":
+        import_figure(*sys.argv[2:])
     elif len(sys.argv) == 7 and sys.argv[1] == "a11y":
         a11y_figure(*sys.argv[2:5], int(sys.argv[5]), int(sys.argv[6]))
     else:

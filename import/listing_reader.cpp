@@ -2,6 +2,9 @@
 
 #include "import/readelf_lister.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <functional>
 #include <new>
 #include <stop_token>
@@ -16,6 +19,10 @@ constexpr std::string_view kNewRowReturnType = "Long";
 
 // The fewest bytes a symbol table entry takes in a file (ELF32's).
 constexpr std::uint64_t kSmallestEntry = 16;
+
+// The reading thread gives way to readelf, whose output it waits for: the
+// reading keeps up anyway, as readelf's output waits in the pipe.
+constexpr int kReadingNice = 10;
 
 // The one thread that reads listings, for the life of the process. Each
 // listing's rows are made by the same thread, and so in the same allocator
@@ -51,6 +58,8 @@ class ReadingThread {
   }
 
   void serve(std::stop_token stop) {
+    // Only this thread's priority; readelf is started on the caller's.
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kReadingNice);
     for (;;) {
       std::function<void()> job;
       {
@@ -71,15 +80,25 @@ class ReadingThread {
 // The cells of a row hold no NUL: the toolkit would end them there.
 std::string_view beforeNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
-// The listing itself, on the reading thread.
-void read(const std::string& path, std::uint64_t bytesOnDisk, ListingReader::Shared& shared) {
-  using End = ListingReader::End;
+// Room for the rows expected, so that they are not moved as they come; it
+// takes memory only where rows are written. Only a help: without it the
+// rows grow as they come.
+void makeRoom(std::vector<FunctionRow>& rows, std::size_t expected) {
+  if (expected <= rows.capacity()) return;
+  try {
+    rows.reserve(expected + expected / 64);
+  } catch (const std::exception&) {
+  }
+}
+
+// The listing of readelf, started as `child`, on the reading thread.
+ListingReader::End read(ChildProcess::Started child, std::uint64_t bytesOnDisk,
+                        ListingReader::Shared& shared) {
   std::vector<FunctionRow>& rows = shared.rows;
   std::size_t told = 0;  // the expectation last told
-  End end = End::Listed;
   try {
     auto outcome = ReadelfLister::listFunctions(
-        path,
+        std::move(child),
         [&rows](std::string_view name) {
           rows.push_back({false, std::string(beforeNul(name)), {}, std::string(kNewRowReturnType)});
         },
@@ -88,19 +107,25 @@ void read(const std::string& path, std::uint64_t bytesOnDisk, ListingReader::Sha
               told - std::min(told, expected) <= told / 256)
             return;
           told = expected;
+          makeRoom(rows, expected);
           std::lock_guard lock(shared.mutex);
           shared.progress.rows = rows.size();
           shared.progress.expected = expected;
           shared.changed.notify_all();
         },
         static_cast<std::size_t>(std::min<std::uint64_t>(bytesOnDisk / kSmallestEntry, SIZE_MAX)));
-    end = !outcome.started ? End::NoReadelf : !outcome.complete ? End::CutShort : End::Listed;
+    return outcome.complete ? ListingReader::End::Listed : ListingReader::End::CutShort;
   } catch (const std::bad_alloc&) {
     // Leaving listFunctions closed readelf's output: the child ends on the
     // broken pipe and is reaped like any other.
-    end = End::OutOfMemory;
+    return ListingReader::End::OutOfMemory;
   }
-  if (end != End::Listed) std::vector<FunctionRow>().swap(rows);
+}
+
+// Hands the listing's end over to the caller.
+void finish(ListingReader::End end, ListingReader::Shared& shared) {
+  std::vector<FunctionRow>& rows = shared.rows;
+  if (end != ListingReader::End::Listed) std::vector<FunctionRow>().swap(rows);
   std::lock_guard lock(shared.mutex);
   shared.end = end;
   shared.progress.rows = rows.size();
@@ -113,7 +138,17 @@ void read(const std::string& path, std::uint64_t bytesOnDisk, ListingReader::Sha
 
 ListingReader::ListingReader(std::string path, std::uint64_t bytesOnDisk)
     : path_(std::move(path)), shared_(std::make_shared<Shared>()) {
-  auto job = [path = path_, bytesOnDisk, shared = shared_] { read(path, bytesOnDisk, *shared); };
+  // readelf starts here and now, on the caller's thread (and at its
+  // priority); it is read on the reading thread.
+  auto child = ReadelfLister::start(path_);
+  if (!child) {
+    finish(End::NoReadelf, *shared_);
+    return;
+  }
+  auto started = std::make_shared<ChildProcess::Started>(std::move(*child));
+  auto job = [started, bytesOnDisk, shared = shared_] {
+    finish(read(std::move(*started), bytesOnDisk, *shared), *shared);
+  };
   if (ReadingThread* thread = ReadingThread::get())
     thread->run(std::move(job));
   else
@@ -128,6 +163,11 @@ ListingReader::Progress ListingReader::next(const Progress& known) {
     return shared_->progress.ended || shared_->progress.expected != known.expected;
   });
   return shared_->progress;
+}
+
+bool ListingReader::hasEnded() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->progress.ended;
 }
 
 ListingReader::End ListingReader::end() {

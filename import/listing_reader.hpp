@@ -45,6 +45,8 @@ class ListingReader {
   // (a 256th), or the listing has ended, and returns the progress then.
   Progress next(const Progress& known);
 
+  // Whether the listing has ended, without waiting.
+  bool hasEnded() const;
   // Waits for the listing's end and tells how it went.
   End end();
   // Once ended: the rows in listing order, each unticked, without

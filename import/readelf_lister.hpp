@@ -1,11 +1,13 @@
 // The symbol lister: readelf run on a file, its listing read as it is written.
 #pragma once
 
+#include "import/child_process.hpp"
 #include "import/symbol_listing.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace ReadelfLister {
@@ -34,6 +36,14 @@ using ExpectationSink = std::function<void(std::size_t names)>;
 // announced sizes up to `mostEntries` in all. Both are called on the
 // calling thread.
 Outcome listFunctions(const std::string& path, const SymbolListing::NameSink& sink,
+                      const ExpectationSink& expected = {},
+                      std::size_t mostEntries = SIZE_MAX);
+
+// The same in two steps, for a caller that starts readelf on one thread and
+// reads it on another: start() runs readelf on `path` (nullopt when it
+// cannot be started), and listFunctions reads what it lists.
+std::optional<ChildProcess::Started> start(const std::string& path);
+Outcome listFunctions(ChildProcess::Started child, const SymbolListing::NameSink& sink,
                       const ExpectationSink& expected = {},
                       std::size_t mostEntries = SIZE_MAX);
 

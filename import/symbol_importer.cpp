@@ -77,10 +77,13 @@ void importFromPathField(std::unique_ptr<ListingReader> started) {
 
   FunctionList& list = MainWindow::functionList();
   list.clear();
-  // The emptied list, the new path and the watch cursor are on the screen
-  // before the thread waits for the listing; the normal cursor is back
-  // before any box and once the rows are in.
-  ScreenUpdate::BusyCursor busy(MainWindow::window());
+  // For a listing still going on, the emptied list, the new path and the
+  // watch cursor are on the screen before the thread waits for it; the
+  // normal cursor is back before any box and once the rows are in. A
+  // listing that has ended already (a small file, read while the chooser
+  // went) goes straight into the list, which the next pass paints once.
+  std::optional<ScreenUpdate::BusyCursor> busy;
+  if (!reader->hasEnded()) busy.emplace(MainWindow::window());
 
   // The rows are made on the reader's thread and go into the list only once
   // the listing has ended, so the list never shows part of one; meanwhile
@@ -101,7 +104,7 @@ void importFromPathField(std::unique_ptr<ListingReader> started) {
     }
   }
   list.clear();
-  busy.end();
+  busy.reset();
   Boxes::message("Error", failure);
 }
 
