@@ -44,7 +44,7 @@ ROOT = os.path.dirname(HERE)
 
 ROWS = 50000
 QUIET_MS = 400  # stillness after the last drawing that counts as "drawn"
-GENERATED = (100000, 300000, 1000000)  # functions of the generated libraries
+GENERATED = (100000, 300000, 1000000)  # functions (data objects) of the generated libraries
 # The shapes of generated library: how its functions and symbol tables lie.
 SHAPES = ("stripped", "symtab", "data")
 DATA_PER_FUNCTION = 50  # data objects beside each function in the "data" shape
@@ -154,24 +154,25 @@ def fetch_libnode(cache):
     return (found, None) if found else (None, "the libnode108 package holds no libnode.so.108")
 
 
-def generated_library(cache, functions, shape):
-    """A library of `functions` functions that do nothing, made once from an
-    assembler file, in one of three shapes: "stripped" (only .dynsym, each
-    function listed once), "symtab" (.symtab kept beside it, each function
-    listed twice) and "data" (stripped, with DATA_PER_FUNCTION data objects
-    in .dynsym beside each function)."""
+def generated_library(cache, size, shape):
+    """A library made once from an assembler file, in one of three shapes:
+    "stripped", `size` functions that do nothing and only .dynsym, so that
+    each function is listed once; "symtab", the same with .symtab kept
+    beside it, so that each is listed twice; "data", stripped, `size` data
+    objects and one function for every DATA_PER_FUNCTION of them."""
     folder = os.path.join(cache, "generated")
-    lib = os.path.join(folder, f"libgen-{shape}-{functions}.so")
+    lib = os.path.join(folder, f"libgen-{shape}-{size}.so")
     if os.path.exists(lib):
         return lib
     os.makedirs(folder, exist_ok=True)
-    source = os.path.join(folder, f"gen-{shape}-{functions}.s")
+    source = os.path.join(folder, f"gen-{shape}-{size}.s")
+    functions = size // DATA_PER_FUNCTION if shape == "data" else size
     with open(source, "w") as f:
         for i in range(functions):
             f.write(f".globl f{i}\n.type f{i},@function\nf{i}: ret\n")
         if shape == "data":
             f.write(".data\n")
-            for i in range(functions * DATA_PER_FUNCTION):
+            for i in range(size):
                 f.write(f".globl d{i}\n.type d{i},@object\n.size d{i},1\nd{i}: .byte 0\n")
     strip = [] if shape == "symtab" else ["-Wl,--strip-all"]
     subprocess.run(["cc", "-shared", "-nostdlib", *strip, "-o", lib + ".tmp", source], check=True)
@@ -180,11 +181,12 @@ def generated_library(cache, functions, shape):
     return lib
 
 
-def shape_label(functions, shape):
-    size = f"{functions // 1000000}M" if functions >= 1000000 else f"{functions // 1000}k"
-    return {"stripped": f"{size} functions, stripped",
-            "symtab": f"{size} functions, .symtab kept",
-            "data": f"{size} functions + {functions * DATA_PER_FUNCTION // 1000}k data objects"
+def shape_label(size, shape):
+    def count(n):
+        return f"{n // 1000000}M" if n >= 1000000 else f"{n // 1000}k"
+    return {"stripped": f"{count(size)} functions, stripped",
+            "symtab": f"{count(size)} functions, .symtab kept",
+            "data": f"{count(size)} data objects + {count(size // DATA_PER_FUNCTION)} functions"
             }[shape]
 
 
@@ -565,10 +567,10 @@ def main():
         f"- GTK+: {facts['gtk']}; kernel {facts['kernel']}",
         f"- libraries: " + "; ".join(f"{label}: `{shown(lib)}`" for label, lib in real),
         f"- generated libraries, made in the build tree from an assembler file of "
-        f"`.globl fN; .type fN,@function; fN: ret` lines (and, in the data shape, "
-        f"{DATA_PER_FUNCTION} `.type dN,@object` bytes per function): stripped, with only "
-        f".dynsym; .symtab kept beside .dynsym, so that each function is listed twice; "
-        f"stripped with the data objects in .dynsym: " +
+        f"`.globl fN; .type fN,@function; fN: ret` lines: stripped, with only .dynsym; "
+        f".symtab kept beside .dynsym, so that each function is listed twice; and mostly "
+        f"data, stripped, 100k, 300k or 1M one-byte data objects (`.type dN,@object`) in "
+        f".dynsym with one function for every {DATA_PER_FUNCTION} of them: " +
         ", ".join(f"`{shown(lib)}`" for _, lib in generated),
         f"- rows for clear and export: the function names of `{os.path.basename(most_rows)}`, "
         f"repeated up to {ROWS}; the header written is {bench.export_bytes / 1e6:.1f} MB",
