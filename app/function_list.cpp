@@ -61,6 +61,8 @@ FunctionRow rowFromText(std::string_view text) {
 
 }  // namespace
 
+// --- Building the list ---------------------------------------------------------
+
 std::unique_ptr<FunctionList> FunctionList::create(GtkFixed* parent, int x, int y, int width,
                                                    int height, const std::string& title0,
                                                    int width0) {
@@ -128,6 +130,25 @@ void FunctionList::enableSearch() {
   g_signal_connect(view(), "query-tooltip", G_CALLBACK(onQueryTooltip), this);
 }
 
+void FunctionList::addTextCell(GtkTreeViewColumn* column, int cell) {
+  GtkCellRenderer* text = gtk_cell_renderer_text_new();
+  gtk_tree_view_column_pack_start(column, text, TRUE);
+  textCells_[cell] = {this, cell};
+  gtk_tree_view_column_set_cell_data_func(column, text, showText, &textCells_[cell], nullptr);
+  if (cell == 0) name_ = text;
+}
+
+void FunctionList::addColumn(int position, const std::string& title, int width) {
+  GtkTreeViewColumn* column = newColumn(title, width);
+  addTextCell(column, position);
+  gtk_tree_view_insert_column(view(), column, position);
+  gtk_tree_view_set_headers_clickable(view(), FALSE);
+}
+
+GtkTreeViewColumn* FunctionList::column(int position) const {
+  return gtk_tree_view_get_column(view(), position);
+}
+
 FunctionList::~FunctionList() {
   // Every handler and cell data function that was given the list goes. A
   // view destroyed already (its window went first) has let go of its
@@ -152,49 +173,7 @@ FunctionList::~FunctionList() {
   gtk_tree_view_set_search_column(view(), -1);  // no search starts any more
 }
 
-void FunctionList::postEvent() const {
-  EventWait::postControl(gtk_widget_get_toplevel(scrolled_), scrolled_);
-}
-
-void FunctionList::onSelectionChanged(GtkTreeSelection*, gpointer self) {
-  static_cast<FunctionList*>(self)->postEvent();
-}
-
-gboolean FunctionList::onButtonReleased(GtkWidget*, GdkEventButton*, gpointer self) {
-  static_cast<FunctionList*>(self)->postEvent();
-  return FALSE;  // the toolkit's own handling goes on
-}
-
-void FunctionList::addTextCell(GtkTreeViewColumn* column, int cell) {
-  GtkCellRenderer* text = gtk_cell_renderer_text_new();
-  gtk_tree_view_column_pack_start(column, text, TRUE);
-  textCells_[cell] = {this, cell};
-  gtk_tree_view_column_set_cell_data_func(column, text, showText, &textCells_[cell], nullptr);
-  if (cell == 0) name_ = text;
-}
-
-// Hands the view `count` rows in one step; it lays them out without hearing
-// of each one. A new model drops the view's search column; the search goes
-// on by it.
-void FunctionList::attach(int count) {
-  GtkTreeModel* model = RowSlots::create(count);
-  gtk_tree_view_set_model(view(), model);
-  g_object_unref(model);  // the view holds the model
-  gtk_tree_view_set_search_column(view(), kSearchColumn);
-  model_ = model;
-  search_.reset();
-}
-
-void FunctionList::addColumn(int position, const std::string& title, int width) {
-  GtkTreeViewColumn* column = newColumn(title, width);
-  addTextCell(column, position);
-  gtk_tree_view_insert_column(view(), column, position);
-  gtk_tree_view_set_headers_clickable(view(), FALSE);
-}
-
-GtkTreeViewColumn* FunctionList::column(int position) const {
-  return gtk_tree_view_get_column(view(), position);
-}
+// --- Rows ----------------------------------------------------------------------
 
 void FunctionList::clear() {
   // Unselect first so that the selection change is reported like any other;
@@ -240,6 +219,20 @@ void FunctionList::appendPlainRows(std::vector<FunctionRow> rows) {
   }
 }
 
+// --- The view and the rows it holds --------------------------------------------
+
+// Hands the view `count` rows in one step; it lays them out without hearing
+// of each one. A new model drops the view's search column; the search goes
+// on by it.
+void FunctionList::attach(int count) {
+  GtkTreeModel* model = RowSlots::create(count);
+  gtk_tree_view_set_model(view(), model);
+  g_object_unref(model);  // the view holds the model
+  gtk_tree_view_set_search_column(view(), kSearchColumn);
+  model_ = model;
+  search_.reset();
+}
+
 void FunctionList::layOutAhead(int rows) {
   if (!rows_.empty()) return;
   resizeView(rows >= kAheadFrom ? rows : 0);
@@ -266,6 +259,8 @@ void FunctionList::resizeView(int rows) {
   while (RowSlots::count(model_) < rows) RowSlots::append(model_);
   while (RowSlots::count(model_) > rows) RowSlots::removeLast(model_);
 }
+
+// --- Reading and writing rows --------------------------------------------------
 
 int FunctionList::count() const { return static_cast<int>(rows_.size()); }
 
@@ -332,6 +327,8 @@ void FunctionList::rowChanged(int row) {
   TreePathPtr path(gtk_tree_path_new_from_indices(row, -1));
   gtk_tree_model_row_changed(model_, path.get(), &iter);
 }
+
+// --- Drawing the cells ---------------------------------------------------------
 
 // The row that a model row of the view stands for; nullptr for a model that
 // is not the list's.
@@ -412,6 +409,21 @@ gboolean FunctionList::onQueryTooltip(GtkWidget*, gint x, gint y, gboolean keybo
     gtk_tree_view_set_tooltip_cell(list->view(), tooltip, path.get(), column0, nullptr);
   }
   return shown;
+}
+
+// --- Events of the list --------------------------------------------------------
+
+void FunctionList::postEvent() const {
+  EventWait::postControl(gtk_widget_get_toplevel(scrolled_), scrolled_);
+}
+
+void FunctionList::onSelectionChanged(GtkTreeSelection*, gpointer self) {
+  static_cast<FunctionList*>(self)->postEvent();
+}
+
+gboolean FunctionList::onButtonReleased(GtkWidget*, GdkEventButton*, gpointer self) {
+  static_cast<FunctionList*>(self)->postEvent();
+  return FALSE;  // the toolkit's own handling goes on
 }
 
 void FunctionList::onToggled(GtkCellRendererToggle*, gchar* pathText, gpointer self) {
