@@ -5,12 +5,23 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <stop_token>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+struct ListingReader::Shared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  Progress progress;  // guarded by mutex
+  // Written by the reading thread until progress.ended, then the caller's.
+  End end = End::Listed;
+  std::vector<FunctionRow> rows;
+};
 
 namespace {
 

@@ -6,11 +6,9 @@
 
 #include "app/function_row.hpp"
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -55,14 +53,7 @@ class ListingReader {
   std::vector<FunctionRow> takeRows();
 
   // What the reader and its thread share.
-  struct Shared {
-    std::mutex mutex;
-    std::condition_variable changed;
-    Progress progress;  // guarded by mutex
-    // Written by the reading thread until progress.ended, then the caller's.
-    End end = End::Listed;
-    std::vector<FunctionRow> rows;
-  };
+  struct Shared;
 
  private:
   std::string path_;
