@@ -583,7 +583,7 @@ def main():
         "chooser as the e2e tests do, waits until its windows have been still for 300 ms, and "
         "then `bench_drawn_watch --key Return` sends the Return through XTest and follows every "
         "drawing into the program's windows through X Damage; the figure is the time from the "
-        "Return to the last drawing before 1.5 s of stillness (the list painted with its "
+        "Return to the last drawing before 3 s of stillness (the list painted with its "
         "rows). The yardstick, in the same rounds, is `LC_ALL=C readelf -s -W -- LIB | cat` "
         "(cat's output to /dev/null) run by `sh`, from its start to its end. readelf's own "
         "start and exit come from `bench_readelf_clock`, which stands first on the program's "

@@ -34,9 +34,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 import harness  # noqa: E402  the e2e tests' X and AT-SPI helpers
 
 QUIET_MS = 400  # stillness after the last drawing that ends a figure
-# An import blocks the program while it reads: the stillness that ends it
-# must be longer than the longest wait for the list.
-IMPORT_QUIET_MS = 1500
+# While readelf lists, nothing is drawn: the stillness that ends an import
+# must be longer than the longest listing (1M functions with .symtab kept
+# take readelf about two seconds).
+IMPORT_QUIET_MS = 3000
 SETTLE_MS = 300  # stillness awaited before a key is sent
 READ_RUNS = 4
 
@@ -134,9 +135,15 @@ def import_figure(watcher, binary, lib, readelf_clock=None):
             process.kill()
             process.wait()
         if readelf_clock:
+            if not os.path.exists(clock_log):
+                raise RuntimeError("readelf had not ended by the last drawing: the stillness "
+                                   "awaited was too short")
             with open(clock_log) as f:
                 clock = dict((k, float(v)) for k, _, v in
                              (line.strip().partition("=") for line in f) if v)
+            if clock["exit_ns"] > seen["drawn_ns"]:
+                raise RuntimeError("readelf ended after the last drawing: the list was never "
+                                   "drawn, or the stillness awaited was too short")
             ms = 1e-6
             print_value("readelf_ms", (clock["exit_ns"] - clock["start_ns"]) * ms)
             print_value("return_to_readelf_ms", (clock["start_ns"] - seen["start_ns"]) * ms)
