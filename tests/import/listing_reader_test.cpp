@@ -149,16 +149,21 @@ TEST_F(ListingReaderTest, MemoryThatRunsOutEndsTheListingWithoutRows) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
 #else
-  // 300,000 functions with names of 200 characters: about 90 MB of rows.
-  fakeReadelf(
-      "printf '\\nSymbol table .x contains 300000 entries:\\n   Num: Value\\n'\n"
-      "awk 'BEGIN { pad = sprintf(\"%200s\", \"\"); gsub(/ /, \"n\", pad);"
-      " for (i = 0; i < 300000; i++)"
-      " printf \"%6d: 0000000000001000     1 FUNC    GLOBAL DEFAULT   11 f%d%s\\n\", i, i, pad }'");
+  // The thread and its allocator arena exist before the limit, holding
+  // next to nothing.
+  fakeReadelf("printf '\\nSymbol table .x contains 1 entry:\\n   Num: Value\\n" +
+              functionLine("first") + "\\n'");
   {
-    ListingReader warmUp("/bin/sh", kManyBytes);  // the thread and its arena exist
+    ListingReader warmUp("/bin/sh", kManyBytes);
     ASSERT_EQ(warmUp.end(), End::Listed);
   }
+  // 400,000 functions with names of 800 characters: about 360 MB of rows,
+  // far beyond the limit and the room the thread's arena keeps in reserve.
+  fakeReadelf(
+      "printf '\\nSymbol table .x contains 400000 entries:\\n   Num: Value\\n'\n"
+      "awk 'BEGIN { pad = sprintf(\"%800s\", \"\"); gsub(/ /, \"n\", pad);"
+      " for (i = 0; i < 400000; i++)"
+      " printf \"%6d: 0000000000001000     1 FUNC    GLOBAL DEFAULT   11 f%d%s\\n\", i, i, pad }'");
   long pages = 0;
   std::ifstream("/proc/self/statm") >> pages;
   rlimit old{};
