@@ -464,8 +464,10 @@ def table(rows):
 
 
 def markdown_table(lines):
-    out = ["| " + " | ".join(lines[0]) + " |", "|" + "---|" * len(lines[0])]
-    out += ["| " + " | ".join(line) + " |" for line in lines[1:]]
+    def row(cells):
+        return "| " + " | ".join(cell.replace("|", "\\|") for cell in cells) + " |"
+    out = [row(lines[0]), "|" + "---|" * len(lines[0])]
+    out += [row(line) for line in lines[1:]]
     return "\n".join(out)
 
 

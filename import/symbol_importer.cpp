@@ -5,6 +5,7 @@
 #include "app/main_window.hpp"
 #include "app/screen_update.hpp"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -37,6 +38,19 @@ std::optional<struct stat> fileStatus(const std::string& path) {
 std::uint64_t bytesOnDisk(const struct stat& status) {
   return std::min(static_cast<std::uint64_t>(status.st_blocks) * 512,
                   static_cast<std::uint64_t>(status.st_size));
+}
+
+// Blocks of this size and up (a list's rows, their layout) come from mmap
+// and go back to the system as soon as they are freed. Left to itself,
+// glibc raises that threshold to the largest block freed so far, and the
+// next import's rows come from the arenas, where they fragment what the
+// rows before them left: each import of a large library kept a few
+// megabytes more resident than the one before.
+constexpr int kOwnMappingFrom = 256 * 1024;
+
+void keepLargeBlocksMapped() {
+  static const bool fixed = mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom) != 0;
+  (void)fixed;
 }
 
 const char* failureOf(ListingReader::End end) {
@@ -77,6 +91,11 @@ void importFromPathField(std::unique_ptr<ListingReader> started) {
 
   FunctionList& list = MainWindow::functionList();
   list.clear();
+  // The old rows' memory goes back to the system, from every thread's
+  // arena, while readelf runs: what stays resident over many imports is
+  // what the list needs, not what the largest import before it needed.
+  keepLargeBlocksMapped();
+  malloc_trim(0);
   // For a listing still going on, the emptied list, the new path and the
   // watch cursor are on the screen before the thread waits for it; the
   // normal cursor is back before any box and once the rows are in. A
