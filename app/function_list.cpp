@@ -251,7 +251,8 @@ void FunctionList::layOutAhead(int rows) {
 void FunctionList::resizeView(int rows) {
   const int held = RowSlots::count(model_);
   if (held == rows) return;
-  long long stepwise = held < rows ? (rows - held) * kAddedRowCost : (held - rows) * kRemovedRowCost;
+  const long long stepwise =
+      held < rows ? (rows - held) * kAddedRowCost : (held - rows) * kRemovedRowCost;
   if (stepwise > rows || GTK_IS_ACCESSIBLE(gtk_widget_get_accessible(GTK_WIDGET(view())))) {
     attach(rows);
     return;

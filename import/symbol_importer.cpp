@@ -84,10 +84,11 @@ void importFromPathField(std::unique_ptr<ListingReader> started) {
   }
   // readelf runs from here on, while the list is cleared and the screen
   // brought up to date.
-  std::unique_ptr<ListingReader> reader =
-      started && started->path() == path ? std::move(started)
-                                         : std::make_unique<ListingReader>(path, bytesOnDisk(*status));
-  started.reset();
+  std::unique_ptr<ListingReader> reader = std::move(started);
+  if (!reader || reader->path() != path) {
+    reader.reset();
+    reader = std::make_unique<ListingReader>(path, bytesOnDisk(*status));
+  }
 
   FunctionList& list = MainWindow::functionList();
   list.clear();

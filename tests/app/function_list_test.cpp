@@ -151,7 +151,8 @@ TEST_F(FunctionListTest, BulkAppendMatchesSingleAppendsAndKeepsTheSelection) {
 
 TEST_F(FunctionListTest, RowsAppendedWholeAppearAsGiven) {
   // Into the empty list, then behind existing rows, the selection kept.
-  list_->appendPlainRows(std::vector<FunctionRow>{{false, "a", "", "Long"}, {true, "b", "p.l", ""}});
+  list_->appendPlainRows(
+      std::vector<FunctionRow>{{false, "a", "", "Long"}, {true, "b", "p.l", ""}});
   ASSERT_EQ(list_->count(), 2);
   EXPECT_EQ(cells(0), (Cells{"a", "", "Long"}));
   EXPECT_EQ(cells(1), (Cells{"b", "p.l", ""}));
