@@ -102,12 +102,14 @@ std::optional<std::string> input(const std::string& title, const std::string& me
 }
 
 std::string openFile(const std::string& title, const std::string& defaultPath,
-                     const std::string& filterText, int filterIndex) {
+                     const std::string& filterText, int filterIndex,
+                     const std::function<void(const std::string& path)>& chosen) {
   FileChooser::Settings settings{.title = title,
                                  .action = GTK_FILE_CHOOSER_ACTION_OPEN,
                                  .acceptStock = GTK_STOCK_OPEN,
                                  .filterText = filterText,
-                                 .filterIndex = filterIndex};
+                                 .filterIndex = filterIndex,
+                                 .accepted = chosen};
   if (!defaultPath.empty() && defaultPath.back() == '/')
     settings.folder = defaultPath;
   else

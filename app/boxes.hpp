@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,8 +20,10 @@ std::optional<std::string> input(const std::string& title, const std::string& me
 
 // Modal open dialog; returns the chosen full path (file-system encoding), or
 // empty when cancelled. `defaultPath` ending in "/" is the starting folder,
-// otherwise a preselected file. The dialog is off the screen on return.
+// otherwise a preselected file. The dialog is off the screen on return;
+// `chosen`, when given, hears the path before that, as soon as it is known.
 std::string openFile(const std::string& title, const std::string& defaultPath,
-                     const std::string& filterText, int filterIndex);
+                     const std::string& filterText, int filterIndex,
+                     const std::function<void(const std::string& path)>& chosen = {});
 
 }  // namespace Boxes

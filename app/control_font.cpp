@@ -1,31 +1,30 @@
 #include "app/control_font.hpp"
 
+#include "app/toolkit_owners.hpp"
+
 namespace ControlFont {
 
 namespace {
-PangoFontDescription* current = nullptr;
+FontDescriptionPtr current;
 }
 
 void make() {
   if (current) return;
-  current = pango_font_description_from_string("Sans");
-  pango_font_description_set_size(current, 10 * PANGO_SCALE);
-  pango_font_description_set_weight(current, PANGO_WEIGHT_BOLD);
-  pango_font_description_set_style(current, PANGO_STYLE_NORMAL);
+  current.reset(pango_font_description_from_string("Sans"));
+  pango_font_description_set_size(current.get(), 10 * PANGO_SCALE);
+  pango_font_description_set_weight(current.get(), PANGO_WEIGHT_BOLD);
+  pango_font_description_set_style(current.get(), PANGO_STYLE_NORMAL);
 }
 
-void release() {
-  if (current) pango_font_description_free(current);
-  current = nullptr;
-}
+void release() { current.reset(); }
 
-PangoFontDescription* font() { return current; }
+PangoFontDescription* font() { return current.get(); }
 
 void apply(GtkWidget* widget) {
   if (!current || !widget) return;
   if (GTK_IS_BIN(widget) && gtk_bin_get_child(GTK_BIN(widget)))
     widget = gtk_bin_get_child(GTK_BIN(widget));
-  gtk_widget_modify_font(widget, current);
+  gtk_widget_modify_font(widget, current.get());
 }
 
 }  // namespace ControlFont

@@ -1,38 +1,10 @@
 #include "app/file_chooser.hpp"
 
 #include "app/file_chooser_setup.hpp"
+#include "app/instant_button.hpp"
 #include "app/screen_update.hpp"
 
 #include <gdk/gdkx.h>
-
-// --- The accepting button ------------------------------------------------------
-//
-// The chooser accepts by activating its accept button with gtk_widget_activate:
-// after it has checked a typed name, and again after a click on the button
-// (the click only starts the check). A plain GtkButton answers "activate" by
-// grabbing the keyboard, drawing itself pressed and emitting "clicked" only
-// when a 250 ms timeout ends or the key goes up, so every accept waited a
-// quarter of a second with the dialog frozen on the screen. This button
-// emits "clicked" at once instead: no timeout, grab or pressed state is ever
-// set up, so none can be left behind, and the dialog's response follows the
-// chooser's own check without delay. Everything else is GtkButton's.
-
-struct TolvaneInstantButton {
-  GtkButton parent;
-};
-struct TolvaneInstantButtonClass {
-  GtkButtonClass parent_class;
-};
-
-G_DEFINE_TYPE(TolvaneInstantButton, tolvane_instant_button, GTK_TYPE_BUTTON)
-
-static void tolvane_instant_button_activate(GtkButton* button) { gtk_button_clicked(button); }
-
-static void tolvane_instant_button_class_init(TolvaneInstantButtonClass* klass) {
-  GTK_BUTTON_CLASS(klass)->activate = tolvane_instant_button_activate;
-}
-
-static void tolvane_instant_button_init(TolvaneInstantButton*) {}
 
 namespace FileChooser {
 
@@ -42,10 +14,10 @@ namespace {
 // it ends much sooner whenever one is running and answering.
 constexpr guint kOffScreenMs = 500;
 
-// A stock button as gtk_dialog_add_button makes it, answering `response`.
+// A stock button as gtk_dialog_add_button makes it, answering `response`,
+// that answers an activation at once (InstantButton).
 void addInstantButton(GtkDialog* dialog, const char* stock, gint response) {
-  GtkWidget* button = GTK_WIDGET(g_object_new(tolvane_instant_button_get_type(), "label", stock,
-                                              "use-stock", TRUE, "use-underline", TRUE, nullptr));
+  GtkWidget* button = InstantButton::create(stock);
   gtk_widget_set_can_default(button, TRUE);
   gtk_widget_show(button);
   gtk_dialog_add_action_widget(dialog, button, response);
@@ -134,6 +106,7 @@ Choice run(const Settings& settings) {
     GSList* names = gtk_file_chooser_get_filenames(chooser);
     if (names) choice.name = static_cast<const char*>(names->data);
     g_slist_free_full(names, g_free);
+    if (!choice.name.empty() && settings.accepted) settings.accepted(choice.name);
   }
   // Read whatever the response: the save dialog's filter decides the extension.
   choice.filterIndex = filterIndexOf(chooser, gtk_file_chooser_get_filter(chooser));

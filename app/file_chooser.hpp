@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <string>
 
 namespace FileChooser {
@@ -16,6 +17,9 @@ struct Settings {
   std::string fileName = {};                 // preselected file, when not empty
   std::string filterText = {};               // as parseFilterText reads it
   int filterIndex = 0;                       // the filter current at opening
+  // Hears the chosen name the moment the chooser has accepted it, before
+  // the chooser is taken off the screen: work can start beside that.
+  std::function<void(const std::string& name)> accepted = {};
 };
 
 struct Choice {

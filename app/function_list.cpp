@@ -4,18 +4,21 @@
 #include "app/event_wait.hpp"
 #include "app/list_view.hpp"
 #include "app/row_slots.hpp"
+#include "app/toolkit_owners.hpp"
 
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
 
-// Rows laid out ahead that the list may take off the view's end one by one
-// when a batch falls short of what was prepared; beyond this it lays the
-// rows out afresh.
-constexpr int kTrimmedAtMost = 64;
+// What the toolkit's view costs per row, against laying a row out afresh:
+// adding a row to a layout costs about four times that, taking one off
+// about eight.
+constexpr long long kAddedRowCost = 4;
+constexpr long long kRemovedRowCost = 8;
 
 constexpr int kTextColumns = 3;
 
@@ -59,6 +62,8 @@ FunctionRow rowFromText(std::string_view text) {
 }
 
 }  // namespace
+
+// --- Building the list ---------------------------------------------------------
 
 std::unique_ptr<FunctionList> FunctionList::create(GtkFixed* parent, int x, int y, int width,
                                                    int height, const std::string& title0,
@@ -128,6 +133,25 @@ void FunctionList::enableSearch() {
   g_signal_connect(view(), "query-tooltip", G_CALLBACK(onQueryTooltip), this);
 }
 
+void FunctionList::addTextCell(GtkTreeViewColumn* column, int cell) {
+  GtkCellRenderer* text = gtk_cell_renderer_text_new();
+  gtk_tree_view_column_pack_start(column, text, TRUE);
+  textCells_[cell] = {this, cell};
+  gtk_tree_view_column_set_cell_data_func(column, text, showText, &textCells_[cell], nullptr);
+  if (cell == 0) name_ = text;
+}
+
+void FunctionList::addColumn(int position, const std::string& title, int width) {
+  GtkTreeViewColumn* column = newColumn(title, width);
+  addTextCell(column, position);
+  gtk_tree_view_insert_column(view(), column, position);
+  gtk_tree_view_set_headers_clickable(view(), FALSE);
+}
+
+GtkTreeViewColumn* FunctionList::column(int position) const {
+  return gtk_tree_view_get_column(view(), position);
+}
+
 FunctionList::~FunctionList() {
   // Every handler and cell data function that was given the list goes. A
   // view destroyed already (its window went first) has let go of its
@@ -152,26 +176,53 @@ FunctionList::~FunctionList() {
   gtk_tree_view_set_search_column(view(), -1);  // no search starts any more
 }
 
-void FunctionList::postEvent() const {
-  EventWait::postControl(gtk_widget_get_toplevel(scrolled_), scrolled_);
+// --- Rows ----------------------------------------------------------------------
+
+void FunctionList::clear() {
+  // Unselect first so that the selection change is reported like any other;
+  // then swap in an empty model, which drops every row without a repaint
+  // per row, and only then the rows it showed.
+  gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view()));
+  attach(0);
+  std::vector<FunctionRow>().swap(rows_);
 }
 
-void FunctionList::onSelectionChanged(GtkTreeSelection*, gpointer self) {
-  static_cast<FunctionList*>(self)->postEvent();
+void FunctionList::appendRow(const std::string& text) {
+  resizeView(count());
+  // The row exists before the view hears of it.
+  rows_.push_back(rowFromText(text));
+  RowSlots::append(model_);
+  search_.reset();
 }
 
-gboolean FunctionList::onButtonReleased(GtkWidget*, GdkEventButton*, gpointer self) {
-  static_cast<FunctionList*>(self)->postEvent();
-  return FALSE;  // the toolkit's own handling goes on
+void FunctionList::appendRows(const std::vector<std::string>& texts) {
+  std::vector<FunctionRow> rows;
+  rows.reserve(texts.size());
+  for (const auto& text : texts) rows.push_back(rowFromText(text));
+  appendPlainRows(std::move(rows));
 }
 
-void FunctionList::addTextCell(GtkTreeViewColumn* column, int cell) {
-  GtkCellRenderer* text = gtk_cell_renderer_text_new();
-  gtk_tree_view_column_pack_start(column, text, TRUE);
-  textCells_[cell] = {this, cell};
-  gtk_tree_view_column_set_cell_data_func(column, text, showText, &textCells_[cell], nullptr);
-  if (cell == 0) name_ = text;
+void FunctionList::appendPlainRows(std::vector<FunctionRow> rows) {
+  if (rows_.empty()) {
+    // Nothing to keep: the rows become the list's, and the view, laid out
+    // ahead or not, is brought to their number.
+    rows_ = std::move(rows);
+    search_.reset();
+    resizeView(count());
+    return;
+  }
+  if (rows.empty()) return;
+  int selected = selectedIndex();
+  rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+               std::make_move_iterator(rows.end()));
+  attach(count());
+  if (selected >= 0) {
+    TreePathPtr path(gtk_tree_path_new_from_indices(selected, -1));
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(view()), path.get());
+  }
 }
+
+// --- The view and the rows it holds --------------------------------------------
 
 // Hands the view `count` rows in one step; it lays them out without hearing
 // of each one. A new model drops the view's search column; the search goes
@@ -185,78 +236,9 @@ void FunctionList::attach(int count) {
   search_.reset();
 }
 
-void FunctionList::addColumn(int position, const std::string& title, int width) {
-  GtkTreeViewColumn* column = newColumn(title, width);
-  addTextCell(column, position);
-  gtk_tree_view_insert_column(view(), column, position);
-  gtk_tree_view_set_headers_clickable(view(), FALSE);
-}
-
-GtkTreeViewColumn* FunctionList::column(int position) const {
-  return gtk_tree_view_get_column(view(), position);
-}
-
-void FunctionList::clear() {
-  // Unselect first so that the selection change is reported like any other;
-  // then swap in an empty model, which drops every row without a repaint
-  // per row, and only then the rows it showed.
-  gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view()));
-  attach(0);
-  std::vector<FunctionRow>().swap(rows_);
-}
-
-void FunctionList::appendRow(const std::string& text) {
-  matchModel();
-  // The row exists before the view hears of it.
-  rows_.push_back(rowFromText(text));
-  RowSlots::append(model_);
-  search_.reset();
-}
-
-void FunctionList::appendRows(const std::vector<std::string>& texts) {
-  RowBatch batch;
-  batch.rows_.reserve(texts.size());
-  for (const auto& text : texts) batch.add(text);
-  appendRows(std::move(batch));
-}
-
-void FunctionList::appendRows(RowBatch batch) {
-  if (batch.rows_.empty()) {
-    matchModel();
-    return;
-  }
-  if (rows_.empty()) {
-    // Nothing to keep: the batch's rows become the list's. A batch filled
-    // without knowing its size has grown by doubling; the unused end was
-    // never written, so it takes address space but no memory, and keeping
-    // it spares a copy of every row after the listing has ended.
-    rows_ = std::move(batch.rows_);
-    search_.reset();
-    int prepared = RowSlots::count(model_);
-    // The view laid out ahead keeps its work when it was told the right
-    // count, or a few rows too many: a removal costs the view far more than
-    // a row of a fresh layout, so only a short tail is taken off.
-    if (prepared >= count() && prepared - count() <= kTrimmedAtMost) {
-      while (RowSlots::count(model_) > count()) RowSlots::removeLast(model_);
-    } else {
-      attach(count());
-    }
-    return;
-  }
-  int selected = selectedIndex();
-  rows_.reserve(rows_.size() + batch.rows_.size());
-  for (auto& row : batch.rows_) rows_.push_back(std::move(row));
-  attach(count());
-  if (selected >= 0) {
-    GtkTreePath* path = gtk_tree_path_new_from_indices(selected, -1);
-    gtk_tree_selection_select_path(gtk_tree_view_get_selection(view()), path);
-    gtk_tree_path_free(path);
-  }
-}
-
-void FunctionList::prepareRows(int count) {
-  if (!rows_.empty() || count <= 0) return;
-  attach(count);
+void FunctionList::layOutAhead(int rows) {
+  if (!rows_.empty()) return;
+  resizeView(rows >= kAheadFrom ? rows : 0);
   // The layout the toolkit would make at its next resize, made now: with
   // one node per row it is the part of the view's work that grows with the
   // rows.
@@ -265,10 +247,24 @@ void FunctionList::prepareRows(int count) {
     gtk_container_check_resize(GTK_CONTAINER(top));
 }
 
-// The view shows exactly the list's rows again after rows were prepared.
-void FunctionList::matchModel() {
-  if (RowSlots::count(model_) != count()) attach(count());
+// Brings the view to `rows` rows: by adding or taking off rows at its end
+// where that costs less than laying them all out afresh, afresh otherwise.
+// With the toolkit's accessibility module loaded, whose accessible hears of
+// every row added or taken off, always afresh: it then hears of one change.
+void FunctionList::resizeView(int rows) {
+  const int held = RowSlots::count(model_);
+  if (held == rows) return;
+  const long long stepwise =
+      held < rows ? (rows - held) * kAddedRowCost : (held - rows) * kRemovedRowCost;
+  if (stepwise > rows || GTK_IS_ACCESSIBLE(gtk_widget_get_accessible(GTK_WIDGET(view())))) {
+    attach(rows);
+    return;
+  }
+  while (RowSlots::count(model_) < rows) RowSlots::append(model_);
+  while (RowSlots::count(model_) > rows) RowSlots::removeLast(model_);
 }
+
+// --- Reading and writing rows --------------------------------------------------
 
 int FunctionList::count() const { return static_cast<int>(rows_.size()); }
 
@@ -277,15 +273,22 @@ int FunctionList::selectedIndex() const {
   GtkTreeIter iter;
   if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(view()), &model, &iter))
     return -1;
-  GtkTreePath* path = gtk_tree_model_get_path(model, &iter);
-  int index = gtk_tree_path_get_indices(path)[0];
-  gtk_tree_path_free(path);
-  return index;
+  TreePathPtr path(gtk_tree_model_get_path(model, &iter));
+  return gtk_tree_path_get_indices(path.get())[0];
+}
+
+// The one check of a row index: a row of the list, or none for an index
+// outside it, among them the rows a view laid out ahead holds.
+const FunctionRow* FunctionList::rowAt(int index) const {
+  return index >= 0 && index < count() ? &rows_[index] : nullptr;
+}
+
+FunctionRow* FunctionList::rowAt(int index) {
+  return const_cast<FunctionRow*>(std::as_const(*this).rowAt(index));
 }
 
 bool FunctionList::iterAt(int row, GtkTreeIter* iter) const {
-  return row >= 0 && row < count() &&
-         gtk_tree_model_iter_nth_child(model_, iter, nullptr, row);
+  return rowAt(row) && gtk_tree_model_iter_nth_child(model_, iter, nullptr, row);
 }
 
 int FunctionList::rowState(int row) const {
@@ -307,13 +310,15 @@ auto& cellOf(Row& row, int column) {
 }  // namespace
 
 std::string FunctionList::cellText(int row, int column) const {
-  if (!validColumn(column) || row < 0 || row >= count()) return {};
-  return cellOf(rows_[row], column);
+  const FunctionRow* found = rowAt(row);
+  if (!validColumn(column) || !found) return {};
+  return cellOf(*found, column);
 }
 
 void FunctionList::setCellText(int row, int column, const std::string& text) {
-  if (!validColumn(column) || row < 0 || row >= count()) return;
-  cellOf(rows_[row], column) = beforeNul(text);
+  FunctionRow* found = rowAt(row);
+  if (!validColumn(column) || !found) return;
+  cellOf(*found, column) = beforeNul(text);
   if (column == 0) search_.reset();
   rowChanged(row);
 }
@@ -323,17 +328,16 @@ void FunctionList::setCellText(int row, int column, const std::string& text) {
 void FunctionList::rowChanged(int row) {
   GtkTreeIter iter;
   if (!iterAt(row, &iter)) return;
-  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-  gtk_tree_model_row_changed(model_, path, &iter);
-  gtk_tree_path_free(path);
+  TreePathPtr path(gtk_tree_path_new_from_indices(row, -1));
+  gtk_tree_model_row_changed(model_, path.get(), &iter);
 }
+
+// --- Drawing the cells ---------------------------------------------------------
 
 // The row that a model row of the view stands for; nullptr for a model that
 // is not the list's.
 const FunctionRow* FunctionList::rowOf(GtkTreeModel* model, GtkTreeIter* iter) const {
-  if (model != model_) return nullptr;
-  int index = RowSlots::index(iter);
-  return index >= 0 && index < count() ? &rows_[index] : nullptr;
+  return model == model_ ? rowAt(RowSlots::index(iter)) : nullptr;
 }
 
 void FunctionList::showTick(GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTreeModel* model,
@@ -398,39 +402,38 @@ gboolean FunctionList::onQueryTooltip(GtkWidget*, gint x, gint y, gboolean keybo
                                       GtkTooltip* tooltip, gpointer self) {
   auto* list = static_cast<FunctionList*>(self);
   GtkTreeModel* model = nullptr;
-  GtkTreePath* path = nullptr;
+  GtkTreePath* given = nullptr;
   GtkTreeIter iter;
-  if (!gtk_tree_view_get_tooltip_context(list->view(), &x, &y, keyboard, &model, &path, &iter))
+  if (!gtk_tree_view_get_tooltip_context(list->view(), &x, &y, keyboard, &model, &given, &iter))
     return FALSE;
+  TreePathPtr path(given);
   GtkTreeViewColumn* column0 = list->column(0);
   GtkTreeViewColumn* under = column0;  // a keyboard tooltip is the cursor row's name
   if (!keyboard &&
       !gtk_tree_view_get_path_at_pos(list->view(), x, y, nullptr, &under, nullptr, nullptr))
     under = nullptr;
   const FunctionRow* row = list->rowOf(model, &iter);
-  bool shown = row && under == column0 && list->nameIsCut(model, &iter, path);
+  bool shown = row && under == column0 && list->nameIsCut(model, &iter, path.get());
   if (shown) {
     gtk_tooltip_set_text(tooltip, row->name.c_str());
-    gtk_tree_view_set_tooltip_cell(list->view(), tooltip, path, column0, nullptr);
+    gtk_tree_view_set_tooltip_cell(list->view(), tooltip, path.get(), column0, nullptr);
   }
-  gtk_tree_path_free(path);
   return shown;
 }
 
-// --- Batches ------------------------------------------------------------------
+// --- Events of the list --------------------------------------------------------
 
-void FunctionList::RowBatch::add(std::string_view text) { rows_.push_back(rowFromText(text)); }
-
-void FunctionList::RowBatch::add(std::string_view name, std::string_view parameters,
-                                 std::string_view returnType) {
-  FunctionRow& row = rows_.emplace_back();
-  row.name.assign(beforeNul(name));
-  row.parameters.assign(beforeNul(parameters));
-  row.returnType.assign(beforeNul(returnType));
+void FunctionList::postEvent() const {
+  EventWait::postControl(gtk_widget_get_toplevel(scrolled_), scrolled_);
 }
 
-void FunctionList::RowBatch::reserve(int count) {
-  if (count > 0) rows_.reserve(static_cast<std::size_t>(count));
+void FunctionList::onSelectionChanged(GtkTreeSelection*, gpointer self) {
+  static_cast<FunctionList*>(self)->postEvent();
+}
+
+gboolean FunctionList::onButtonReleased(GtkWidget*, GdkEventButton*, gpointer self) {
+  static_cast<FunctionList*>(self)->postEvent();
+  return FALSE;  // the toolkit's own handling goes on
 }
 
 // --- Ticks ----------------------------------------------------------------------
@@ -461,7 +464,9 @@ bool handlingClick() {
 }  // namespace
 
 void FunctionList::flipTick(int row) {
-  rows_[row].ticked = !rows_[row].ticked;
+  FunctionRow* flipped = rowAt(row);
+  if (!flipped) return;
+  flipped->ticked = !flipped->ticked;
   rowChanged(row);
   postEvent();
 }
@@ -477,9 +482,9 @@ gboolean FunctionList::onKeyPressed(GtkWidget*, GdkEventKey* event, gpointer sel
   GtkTreePath* cursor = nullptr;
   gtk_tree_view_get_cursor(list->view(), &cursor, nullptr);
   if (!cursor) return FALSE;
+  TreePathPtr owned(cursor);
   int row = gtk_tree_path_get_indices(cursor)[0];
-  gtk_tree_path_free(cursor);
-  if (row < 0 || row >= list->count()) return FALSE;
+  if (!list->rowAt(row)) return FALSE;
   list->flipTick(row);
   return TRUE;
 }
@@ -489,13 +494,12 @@ void FunctionList::onToggled(GtkCellRendererToggle*, gchar* pathText, gpointer s
   GtkTreeIter iter;
   if (!gtk_tree_model_get_iter_from_string(list->model_, &iter, pathText))
     return;
-  GtkTreePath* path = gtk_tree_path_new_from_string(pathText);
-  int row = gtk_tree_path_get_indices(path)[0];
+  TreePathPtr path(gtk_tree_path_new_from_string(pathText));
+  int row = gtk_tree_path_get_indices(path.get())[0];
   if (!handlingClick()) {
     // The keyboard's or an assistive tool's activation of the cell: no
     // pointer took part, so none is looked at.
-    gtk_tree_path_free(path);
-    if (row >= 0 && row < list->count()) list->flipTick(row);
+    list->flipTick(row);
     return;
   }
 
@@ -508,9 +512,8 @@ void FunctionList::onToggled(GtkCellRendererToggle*, gchar* pathText, gpointer s
   GtkTreeViewColumn* column0 = list->column(0);
   bool found = gtk_tree_view_column_cell_get_position(column0, list->toggle_, &start, &width);
   GdkRectangle cell;
-  gtk_tree_view_get_cell_area(list->view(), path, column0, &cell);
-  gtk_tree_path_free(path);
-  if (!found || row < 0 || row >= list->count()) return;
+  gtk_tree_view_get_cell_area(list->view(), path.get(), column0, &cell);
+  if (!found || !list->rowAt(row)) return;
   gint cellX = 0, cellY = 0;
   gtk_tree_view_convert_bin_window_to_tree_coords(list->view(), cell.x, cell.y, &cellX, &cellY);
   if (treeX < cellX + start || treeX > cellX + start + width) return;

@@ -28,8 +28,6 @@
 
 class FunctionList {
  public:
-  class RowBatch;
-
   // Row-state bits.
   static constexpr int kSelected = 1;
   static constexpr int kTicked = 2;
@@ -55,17 +53,20 @@ class FunctionList {
   void appendRow(const std::string& text);
   // Same as appendRow for each text in order, without a redraw per row.
   void appendRows(const std::vector<std::string>& texts);
-  // Adds the rows of `batch` at the end in one step, as appendRows does;
-  // into an empty list the rows are not copied, and what is left is the
-  // view's own layout of the rows.
-  void appendRows(RowBatch batch);
-  // Lets the view lay out `count` rows ahead of a batch expected to hold
-  // about that many, while the list is empty (ignored otherwise), so that
-  // the view's share of the work is done while the batch is still being
-  // filled. Nothing of the list changes: it keeps no rows, and the next
-  // change (appendRows, appendRow, clear) shows only what the list holds.
-  // Nothing is drawn in between as long as the main loop does not run.
-  void prepareRows(int count);
+  // Adds `rows` at the end in one step, as appendRows does; into an empty
+  // list they are taken over without a copy. Their cells hold no NUL (the
+  // list keeps none).
+  void appendPlainRows(std::vector<FunctionRow> rows);
+  // While the list is empty, lets its view lay out `rows` rows ahead of the
+  // rows themselves, which the next appendPlainRows brings (the import calls it
+  // while readelf lists, as the expected number of rows grows or shrinks):
+  // the view's share of the work is done before the rows are in. Fewer
+  // than kAheadFrom rows are not laid out ahead, nor are any into a list
+  // that holds rows. Nothing of the list changes, and the next change
+  // (appendPlainRows, appendRows, appendRow, clear) shows only what the
+  // list holds.
+  void layOutAhead(int rows);
+  static constexpr int kAheadFrom = 20000;
 
   int count() const;
   // The selected row, -1 when none is.
@@ -105,12 +106,15 @@ class FunctionList {
   void buildFirstColumn(const std::string& title, int width);
   void enableSearch();
   void searchFor(const char* typed);
+  const FunctionRow* rowAt(int index) const;
+  FunctionRow* rowAt(int index);
   bool iterAt(int row, GtkTreeIter* iter) const;
   void attach(int count);
-  void matchModel();
+  void resizeView(int rows);
   void addTextCell(GtkTreeViewColumn* column, int cell);
   void rowChanged(int row);
-  // Flips the tick of an existing row and reports it like any change.
+  // Flips the tick of a row the list holds and reports it like any change;
+  // nothing for any other index.
   void flipTick(int row);
   void postEvent() const;
   const FunctionRow* rowOf(GtkTreeModel* model, GtkTreeIter* iter) const;
@@ -135,6 +139,11 @@ class FunctionList {
   // while the cells are drawn from here, so that a row costs nothing beyond
   // its texts and the view's own node, and reading every row back is a
   // plain copy.
+  //
+  // The view may be ahead of the list: while the list is empty and laid
+  // out ahead (layOutAhead), the model holds rows that rows_ does not yet.
+  // Nothing is drawn then, and every way from a model row to a row of the
+  // list goes through rowAt, which has none for them.
   std::vector<FunctionRow> rows_;
   GtkTreeModel* model_ = nullptr;  // owned by the view
   GtkCellRenderer* toggle_ = nullptr;
@@ -144,30 +153,4 @@ class FunctionList {
   // the text or the rows change, whether each row's name holds it.
   std::optional<NameSearch> search_;
   std::vector<bool> holds_;
-};
-
-// Rows made ready beside the list, for FunctionList::appendRows: the list
-// and what it shows do not change while a batch is filled, and a batch that
-// is dropped leaves no trace. Filling it splits the texts into rows ahead of
-// time, so the import can fill one while readelf still writes.
-class FunctionList::RowBatch {
- public:
-  RowBatch() = default;
-  RowBatch(RowBatch&& other) noexcept = default;
-  RowBatch& operator=(RowBatch&& other) noexcept = default;
-  RowBatch(const RowBatch&) = delete;
-  RowBatch& operator=(const RowBatch&) = delete;
-
-  // One row as FunctionList::appendRow would add it from `text`.
-  void add(std::string_view text);
-  // The row that add would make of the three cells joined by line feeds,
-  // for cells that hold none, without joining and splitting them.
-  void add(std::string_view name, std::string_view parameters, std::string_view returnType);
-  // Room for `count` rows in all, so that filling does not move rows.
-  void reserve(int count);
-  int count() const { return static_cast<int>(rows_.size()); }
-
- private:
-  friend class FunctionList;
-  std::vector<FunctionRow> rows_;
 };

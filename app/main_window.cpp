@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace MainWindow {
 
@@ -215,11 +216,15 @@ void setPathField(const std::string& path) {
 // --- Commands -----------------------------------------------------------------
 
 void browseCommand() {
-  std::string path = Boxes::openFile("Open SO-File", FileChooser::startingFolder(),
-                                     "SO-File|*.so|Any file|*.*", 0);
+  // readelf starts as soon as the chooser has the path, while the chooser
+  // goes and the window repaints.
+  std::unique_ptr<ListingReader> listing;
+  std::string path = Boxes::openFile(
+      "Open SO-File", FileChooser::startingFolder(), "SO-File|*.so|Any file|*.*", 0,
+      [&listing](const std::string& chosen) { listing = SymbolImporter::startListing(chosen); });
   if (path.empty()) return;
   setPathField(path);
-  SymbolImporter::importFromPathField();
+  SymbolImporter::importFromPathField(std::move(listing));
 }
 
 void parametersCommand() {

@@ -3,8 +3,6 @@
 #include "util/text.hpp"
 
 #include <bit>
-#include <cstdint>
-#include <cstring>
 #include <cwctype>
 
 #ifdef __SSE2__
@@ -32,30 +30,6 @@ inline Folded foldAt(std::string_view name, std::size_t pos, const char32_t* asc
   return {static_cast<char32_t>(std::towlower(static_cast<wint_t>(decoded.character))),
           decoded.length};
 }
-
-#ifndef __SSE2__
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// Eight bytes of `text` from `pos` on, the first in the lowest bits.
-inline std::uint64_t wordAt(std::string_view text, std::size_t pos) {
-  std::uint64_t word;
-  std::memcpy(&word, text.data() + pos, 8);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return word;
-}
-
-// The high bit of each byte of `word` that is zero, and no other bit.
-inline std::uint64_t zeroBytes(std::uint64_t word) {
-  return ~(((word & kLow7) + kLow7) | word | kLow7);
-}
-
-// The high bit of each byte of `word` that equals either of `pair`.
-inline std::uint64_t eitherByte(std::uint64_t word, const unsigned char* pair) {
-  return zeroBytes(word ^ (kOnes * pair[0])) | zeroBytes(word ^ (kOnes * pair[1]));
-}
-#endif
 
 }  // namespace
 
@@ -94,9 +68,9 @@ NameSearch::NameSearch(std::string_view typed) : typed_(typed) {
 // byte from 0x80 up is never passed over, so that the position returned lies
 // on a character's first byte. `name.size()` when no position is left.
 std::size_t NameSearch::nextStart(std::string_view name, std::size_t start) const {
+#ifdef __SSE2__
   const std::size_t size = name.size();
   const bool second = folded_.size() > 1;
-#ifdef __SSE2__
   // Sixteen starts at a time, each tested with the byte after it; the last
   // block ends at the name's end and leaves out the starts already passed.
   const std::size_t block = second ? 17 : 16;
@@ -127,16 +101,8 @@ std::size_t NameSearch::nextStart(std::string_view name, std::size_t start) cons
   }
   return size;
 #else
-  // Eight starts at a time, as long as eight bytes and the one after remain.
-  while (size - start >= 9) {
-    std::uint64_t here = wordAt(name, start);
-    std::uint64_t next = wordAt(name, start + 1);
-    std::uint64_t follows =
-        second ? eitherByte(next, startBytes_[1]) | (next & kHighBits) : kHighBits;
-    std::uint64_t stops = (eitherByte(here, startBytes_[0]) & follows) | (here & kHighBits);
-    if (stops) return start + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
-    start += 8;
-  }
+  // Without SSE2 no byte is passed over: every start is tried.
+  (void)name;
   return start;
 #endif
 }

@@ -1,5 +1,7 @@
 #include "app/row_slots.hpp"
 
+#include "app/toolkit_owners.hpp"
+
 namespace {
 
 struct TolvaneRowSlots {
@@ -120,18 +122,16 @@ void append(GtkTreeModel* model) {
   int row = self->count++;
   GtkTreeIter iter;
   setIter(self, &iter, row);
-  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-  gtk_tree_model_row_inserted(model, path, &iter);
-  gtk_tree_path_free(path);
+  TreePathPtr path(gtk_tree_path_new_from_indices(row, -1));
+  gtk_tree_model_row_inserted(model, path.get(), &iter);
 }
 
 void removeLast(GtkTreeModel* model) {
   Slots* self = asSlots(model);
   if (self->count == 0) return;
   int row = --self->count;
-  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-  gtk_tree_model_row_deleted(model, path);
-  gtk_tree_path_free(path);
+  TreePathPtr path(gtk_tree_path_new_from_indices(row, -1));
+  gtk_tree_model_row_deleted(model, path.get());
 }
 
 int index(const GtkTreeIter* iter) { return GPOINTER_TO_INT(iter->user_data); }

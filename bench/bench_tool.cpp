@@ -2,12 +2,13 @@
 // as key=value lines for bench/run_bench.py:
 //   tolvane_bench readelf LIB     readelf alone: LC_ALL=C readelf -s -W LIB >/dev/null
 //   tolvane_bench pipe LIB        readelf into a pipe that is read and dropped
+//   tolvane_bench rows LIB        the rows the import makes of LIB
 //   tolvane_bench import LIB      path field to list painted, in the real main
 //                                 window; memory above the empty list
 //   tolvane_bench import-parts LIB  where that time goes: readelf into a pipe,
-//                                 readelf with the parser into a batch, the
-//                                 view laid out ahead, the batch handed to
-//                                 the list, the list painted
+//                                 the import's reader to its rows, the view
+//                                 laid out ahead, the rows handed to the
+//                                 list, the list painted
 //   tolvane_bench reimport N LIB  N imports of LIB into one window, the
 //                                 resident set after each
 //   tolvane_bench clear N LIB     FunctionList::clear of N shown rows
@@ -34,6 +35,7 @@
 #include "export/header_builder.hpp"
 #include "export/header_file.hpp"
 #include "import/child_process.hpp"
+#include "import/listing_reader.hpp"
 #include "import/readelf_lister.hpp"
 #include "import/symbol_importer.hpp"
 
@@ -44,6 +46,7 @@
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -334,34 +337,29 @@ int runImport(const std::string& lib) {
   return 0;
 }
 
-// Where an import's time goes: readelf into a pipe; readelf with the parser;
-// the list filled from the names; the list painted.
+// Where an import's time goes, piece by piece on this thread: readelf into
+// a pipe; the import's own reader (readelf, reading and parsing on its
+// thread, the rows made) from its start to the rows handed over; the view
+// laid out for that many rows ahead; the rows handed to the list; the list
+// painted. In the import the reader and the layout overlap.
 int runImportParts(const std::string& lib) {
   FunctionList& list = openMainWindow();
   print("pipe_ms", timeReadelfIntoPipe(lib));
 
-  // The import's steps one after the other, on this thread: the listing
-  // into a batch (room made for the first table's announced size), the
-  // view laid out ahead for that size, the batch handed to the list, and
-  // the painting. In the import the first two overlap.
   list.clear();
+  struct stat status;
+  if (stat(lib.c_str(), &status) != 0) fail("no " + lib);
   auto start = Clock::now();
-  FunctionList::RowBatch batch;
-  std::size_t announced = 0;
-  auto outcome = ReadelfLister::listFunctions(
-      lib, [&batch](std::string_view name) { batch.add(name, "", "Long"); },
-      [&](std::size_t entries) {
-        announced = entries;
-        batch.reserve(static_cast<int>(entries));
-      });
-  if (!outcome) fail("readelf could not be started");
-  print("parse_ms", msSince(start));
+  ListingReader reader(lib, std::uint64_t(status.st_blocks) * 512);
+  if (reader.end() != ListingReader::End::Listed) fail("readelf did not list " + lib);
+  std::vector<FunctionRow> rows = reader.takeRows();
+  print("reader_ms", msSince(start));
 
-  auto prepareStart = Clock::now();
-  list.prepareRows(static_cast<int>(announced));
-  print("prepare_ms", msSince(prepareStart));
+  auto aheadStart = Clock::now();
+  list.layOutAhead(static_cast<int>(rows.size()));
+  print("ahead_ms", msSince(aheadStart));
   auto fillStart = Clock::now();
-  list.appendRows(std::move(batch));
+  list.appendPlainRows(std::move(rows));
   print("fill_ms", msSince(fillStart));
   auto paintStart = Clock::now();
   MainWindow::applyEnableRule();
@@ -538,6 +536,11 @@ int main(int argc, char** argv) {
   }
   if (args.size() == 3 && args[0] == "header") return runHeader(args[1], args[2]);
   if (args.size() == 3 && args[0] == "clang-syntax") return runClangSyntax(args[1], args[2]);
+  if (args.size() == 2 && args[0] == "rows") {
+    ListingReader reader(args[1], UINT64_MAX);
+    print("rows", double(reader.takeRows().size()));
+    return 0;
+  }
   gtk_init(&argc, &argv);
   if (args.size() == 2 && args[0] == "import") return runImport(args[1]);
   if (args.size() == 2 && args[0] == "import-parts") return runImportParts(args[1]);
@@ -547,8 +550,8 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == "search") return runSearch(std::stoi(args[1]), args[2]);
   if (args.size() == 3 && args[0] == "header-window") return runHeaderWindow(args[1], args[2]);
   std::fprintf(stderr,
-               "usage: tolvane_bench readelf LIB | pipe LIB | import LIB | import-parts LIB |"
-               " reimport N LIB | clear N LIB | export N LIB | search N LIB |"
-               " header LIB H | header-window LIB H | clang-syntax LIB H\n");
+               "usage: tolvane_bench readelf LIB | pipe LIB | rows LIB | import LIB |"
+               " import-parts LIB | reimport N LIB | clear N LIB | export N LIB |"
+               " search N LIB | header LIB H | header-window LIB H | clang-syntax LIB H\n");
   return 2;
 }

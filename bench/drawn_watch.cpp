@@ -9,7 +9,9 @@
 // watches the windows of the running process PID, sends one press and
 // release of KEYSYM (XTest) to whatever window has the focus, and prints the
 // time from just before the press to the last drawing before QUIET_MS of
-// stillness (0 when nothing was drawn); the process is left running.
+// stillness (0 when nothing was drawn); the process is left running. Both
+// also print the start and the last drawing on the monotonic clock, as
+// start_ns=... and drawn_ns=....
 //   bench_drawn_watch QUIET_MS --key KEYSYM PID WINDOW [X,Y,WIDTH,HEIGHT]
 // the same, counting only the drawings into the X window WINDOW of PID (and
 // the windows inside it), and of those only the ones that touch the given
@@ -202,5 +204,13 @@ int main(int argc, char** argv) {
   }
   std::printf("drawn_ms=%.3f\n",
               std::chrono::duration<double, std::milli>(lastDrawn - start).count());
+  // The same moments on the monotonic clock, for figures taken beside it.
+  std::printf("start_ns=%lld\ndrawn_ns=%lld\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch())
+                      .count()),
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                         lastDrawn.time_since_epoch())
+                                         .count()));
   return 0;
 }

@@ -9,12 +9,14 @@ server and window manager through scripts/run-in-x), or by hand inside X:
 To see the figures of a 2-core machine: `make bench BENCH_CPUS=0,1`.
 
 Figures:
-  import    path field set to list painted, in the real main window, against
-            readelf -s -W LIB into a pipe that is read and dropped; on
-            libraries of the system, libnode and generated ones of 100,000,
-            300,000 and 1,000,000 functions
-  import, from outside  Return in the "Open SO-File" chooser to the program's
-            last drawing, against readelf into a pipe
+  import    Return in the "Open SO-File" chooser to the program's last
+            drawing, watched from outside, against LC_ALL=C readelf -s -W LIB
+            | cat in the same rounds; readelf's exit to the last drawing and
+            the Return to readelf's start beside it; on libz, libgtk-x11-2.0,
+            libLLVM-14, libLLVM-15, libnode and generated libraries of
+            100,000, 300,000 and 1,000,000 functions in three shapes
+            (stripped, .symtab kept, mostly data)
+  import parts  the import's pieces one by one in the program, for reference
   re-import 20 imports of libLLVM-14 into one window, resident set
   accessibility  with the bridge loaded: a key in the list, reading cells
             through AT-SPI, closing after the largest import
@@ -46,14 +48,20 @@ import shutil
 import statistics
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 ROWS = 50000
 QUIET_MS = 400  # stillness after the last drawing that counts as "drawn"
-GENERATED = (100000, 300000, 1000000)  # functions of the generated libraries
+GENERATED = (100000, 300000, 1000000)  # functions (data objects) of the generated libraries
+# The shapes of generated library: how its functions and symbol tables lie.
+SHAPES = ("stripped", "symtab", "data")
+DATA_PER_FUNCTION = 50  # data objects beside each function in the "data" shape
 REIMPORTS = 20
+STARTUP_ROUNDS = 31
+MEMORY_ROUNDS = 3
 # Cells read through AT-SPI per run: few on the largest list, where each
 # costs a walk over every row; more on libLLVM-14, enough to show whether the
 # runs slow down as cells pile up.
@@ -61,9 +69,9 @@ A11Y_CELLS = {"largest": 150, "libLLVM-14": 1500}
 SYSTEM_PYTHON = "/usr/bin/python3"  # the one that has pyatspi
 
 TARGETS = {
-    "import": 1.10,            # x readelf into a pipe
-    "outside-ms": 30.0,        # ms over readelf into a pipe
-    "outside-llvm": 0.10,      # and this share of readelf's time on libLLVM-14
+    "import": 1.10,            # x readelf into a pipe, from the Return
+    "exit-to-drawn-ms": 15.0,  # readelf's exit to the last drawing
+    "libz-over-ms": 5.0,       # libz: ms over readelf into a pipe, from the Return
     "startup": 1.10,
     "clear": 30.0,      # ms
     "export": 50.0,     # ms
@@ -169,24 +177,40 @@ def fetch_libnode(cache):
     return (found, None) if found else (None, "the libnode108 package holds no libnode.so.108")
 
 
-def generated_library(cache, functions):
-    """A library of `functions` functions that do nothing, made once from an
-    assembler file; its symbol table stripped, so that readelf lists each
-    function once."""
+def generated_library(cache, size, shape):
+    """A library made once from an assembler file, in one of three shapes:
+    "stripped", `size` functions that do nothing and only .dynsym, so that
+    each function is listed once; "symtab", the same with .symtab kept
+    beside it, so that each is listed twice; "data", stripped, `size` data
+    objects and one function for every DATA_PER_FUNCTION of them."""
     folder = os.path.join(cache, "generated")
-    lib = os.path.join(folder, f"libgen{functions}.so")
+    lib = os.path.join(folder, f"libgen-{shape}-{size}.so")
     if os.path.exists(lib):
         return lib
     os.makedirs(folder, exist_ok=True)
-    source = os.path.join(folder, f"gen{functions}.s")
+    source = os.path.join(folder, f"gen-{shape}-{size}.s")
+    functions = size // DATA_PER_FUNCTION if shape == "data" else size
     with open(source, "w") as f:
         for i in range(functions):
             f.write(f".globl f{i}\n.type f{i},@function\nf{i}: ret\n")
-    subprocess.run(["cc", "-shared", "-nostdlib", "-Wl,--strip-all", "-o", lib + ".tmp",
-                    source], check=True)
+        if shape == "data":
+            f.write(".data\n")
+            for i in range(size):
+                f.write(f".globl d{i}\n.type d{i},@object\n.size d{i},1\nd{i}: .byte 0\n")
+    strip = [] if shape == "symtab" else ["-Wl,--strip-all"]
+    subprocess.run(["cc", "-shared", "-nostdlib", *strip, "-o", lib + ".tmp", source], check=True)
     os.rename(lib + ".tmp", lib)
     os.unlink(source)
     return lib
+
+
+def shape_label(size, shape):
+    def count(n):
+        return f"{n // 1000000}M" if n >= 1000000 else f"{n // 1000}k"
+    return {"stripped": f"{count(size)} functions, stripped",
+            "symtab": f"{count(size)} functions, .symtab kept",
+            "data": f"{count(size)} data objects + {count(size // DATA_PER_FUNCTION)} functions"
+            }[shape]
 
 
 def find_file(folder, name):
@@ -231,20 +255,22 @@ class Bench:
         self.bare = os.path.join(build, "bench", "bench_bare_window")
         self.watch = os.path.join(build, "bench", "bench_drawn_watch")
         self.tolvane = os.path.join(build, "tolvane")
+        self.clock = os.path.join(build, "bench", "readelf-clock")
         self.ui = os.path.join(HERE, "ui_bench.py")
-        for program in (self.tool, self.bare, self.watch, self.tolvane):
+        for program in (self.tool, self.bare, self.watch, self.tolvane,
+                        os.path.join(self.clock, "readelf")):
             if not os.access(program, os.X_OK):
                 raise SystemExit(f"run_bench: {program} is missing; build the bench targets first")
         self.rows = []     # table rows: figure, tolvane, yardstick, ratio, target, met
         self.samples = {}  # figure -> list of sample texts
         self.spread = []   # (library, fastest, slowest readelf into a pipe): the noise
 
-    def rotate(self, *measurements):
-        """Runs the measurements `rounds` times, their order rotated each
-        round so that drift of the machine falls on all of them alike;
-        returns one list of results per measurement."""
+    def rotate(self, *measurements, rounds=None):
+        """Runs the measurements `rounds` times (the bench's own by default),
+        their order rotated each round so that drift of the machine falls on
+        all of them alike; returns one list of results per measurement."""
         results = [[] for _ in measurements]
-        for r in range(self.rounds):
+        for r in range(rounds or self.rounds):
             for i in range(len(measurements)):
                 k = (i + r) % len(measurements)
                 results[k].append(measurements[k]())
@@ -253,75 +279,100 @@ class Bench:
     def add(self, figure, value, unit, yardstick, yard_value, ratio, target, met):
         self.rows.append((figure, value, unit, yardstick, yard_value, ratio, target, met))
 
-    def pipe(self, lib):
-        return run_keyed([self.tool, "pipe", lib])["pipe_ms"]
+    def yardstick(self, lib):
+        """`LC_ALL=C readelf -s -W -- LIB | cat`, from its start to its end."""
+        started = time.monotonic()
+        subprocess.run(["sh", "-c", 'LC_ALL=C readelf -s -W -- "$1" | cat >/dev/null', "sh", lib],
+                       check=True, stderr=subprocess.DEVNULL)
+        return (time.monotonic() - started) * 1000
 
-    def import_figure(self, label, lib, target):
-        log(f"import {label}: {lib}")
-        self.pipe(lib)  # the file in the page cache
+    def rows_of(self, lib):
+        return int(run_keyed([self.tool, "rows", lib])["rows"])
+
+    def outside_import_figure(self, label, lib):
+        """Return in the "Open SO-File" chooser to the last drawing, against
+        the yardstick, in the same rounds; readelf's own start and exit seen
+        from outside beside it."""
+        log(f"import from outside {label}: {lib}")
+        self.yardstick(lib)  # the file in the page cache
         runs = []
 
-        def tolvane():
-            values = run_keyed([self.tool, "import", lib])
+        def outside():
+            values = run_keyed([SYSTEM_PYTHON, "-B", self.ui, "import", self.watch, self.tolvane,
+                                lib, self.clock])
             runs.append(values)
-            return values["import_ms"]
+            return values["return_ms"]
 
-        pipe, imported, parts = self.rotate(
-            lambda: self.pipe(lib), tolvane, lambda: run_keyed([self.tool, "import-parts", lib]))
-        ratio = ratio_of(imported, pipe)
-        met = None if target is None else ratio <= target
-        self.add(f"import {label} ({int(runs[0]['rows'])} rows)", median(imported), "ms",
-                 "readelf into a pipe", median(pipe), ratio,
-                 None if target is None else f"<= {target:.2f}x", met)
-        self.add("  before readelf starts: list cleared, watch cursor, screen up to date",
-                 median([v["before_readelf_ms"] for v in runs]), "ms", "", None, None, "", None)
-        for part, key in (("readelf into a pipe, read and dropped", "pipe_ms"),
-                          ("ReadelfLister::listFunctions (readelf and parser) into a batch",
-                           "parse_ms"),
-                          ("FunctionList::prepareRows for the announced size", "prepare_ms"),
-                          ("FunctionList::appendRows of the batch", "fill_ms"),
-                          ("until painted", "paint_ms")):
-            self.add(f"  parts: {part}", median([v[key] for v in parts]), "ms", "", None, None,
-                     "", None)
-        self.samples[f"import {label}: Tolvane ms"] = imported
-        self.samples[f"import {label}: readelf into a pipe ms"] = pipe
+        pipe, returned = self.rotate(lambda: self.yardstick(lib), outside)
+        ratios = [r / p for r, p in zip(returned, pipe)]
+        over = [r - p for r, p in zip(returned, pipe)]
+        rows = self.rows_of(lib)
+        figure = f"import {label} ({rows} rows), Return to last drawing"
+        if label == "libz":
+            allowed = TARGETS["libz-over-ms"]
+            self.add(figure, median(returned), "ms", "readelf | cat", median(pipe),
+                     median(ratios), f"<= readelf + {allowed:.0f} ms", median(over) <= allowed)
+            self.add("  over readelf | cat", median(over), "ms", "", None, None, "", None)
+        else:
+            target = TARGETS["import"]
+            self.add(figure, median(returned), "ms", "readelf | cat", median(pipe),
+                     median(ratios), f"<= {target:.2f}x", median(ratios) <= target)
+        exit_to_drawn = [v["exit_to_drawn_ms"] for v in runs]
+        limit = TARGETS["exit-to-drawn-ms"]
+        self.add("  readelf's exit to the last drawing", median(exit_to_drawn), "ms", "target",
+                 limit, median(exit_to_drawn) / limit, f"<= {limit:.0f} ms",
+                 median(exit_to_drawn) <= limit)
+        before = [v["return_to_readelf_ms"] for v in runs]
+        self.add("  Return to readelf's start", median(before), "ms", "", None, None, "", None)
+        inside = [v["readelf_ms"] for v in runs]
+        self.add("  readelf's own start to exit, in the import", median(inside), "ms",
+                 "readelf | cat", median(pipe), median([i / p for i, p in zip(inside, pipe)]),
+                 "(for reference)", None)
+        key = f"import {label} from outside"
+        self.samples[f"{key}: Return to last drawing ms"] = returned
+        self.samples[f"{key}: readelf | cat ms"] = pipe
+        self.samples[f"{key}: ratio per round"] = ratios
+        self.samples[f"{key}: readelf's exit to last drawing ms"] = exit_to_drawn
+        self.samples[f"{key}: Return to readelf's start ms"] = before
+        self.samples[f"{key}: readelf in the import ms"] = inside
         self.spread.append((label, min(pipe), max(pipe)))
-        return runs
 
-    def outside_import_figure(self, label, lib, share):
-        """Return in the chooser to the last drawing, against readelf into a
-        pipe plus 30 ms (and `share` of readelf's own time)."""
-        log(f"import from outside {label}: {lib}")
-        self.pipe(lib)
-        pipe, returned = self.rotate(
-            lambda: self.pipe(lib),
-            lambda: run_keyed([SYSTEM_PYTHON, "-B", self.ui, "import", self.watch, self.tolvane,
-                               lib])["return_ms"])
-        over = [r - p * (1 + share) for r, p in zip(returned, pipe)]
-        allowed = TARGETS["outside-ms"]
-        wording = f"+ {allowed:.0f} ms" + (f" + {share * 100:.0f}%" if share else "")
-        self.add(f"import {label} from outside, Return to last drawing", median(returned), "ms",
-                 "readelf into a pipe", median(pipe), ratio_of(returned, pipe),
-                 f"<= readelf {wording}", median(over) <= allowed)
-        self.add(f"  over readelf{' + ' + str(int(share * 100)) + '%' if share else ''}",
-                 median(over), "ms", "", None, None, "", None)
-        self.samples[f"import {label} from outside: Return to drawn ms"] = returned
-        self.samples[f"import {label} from outside: readelf into a pipe ms"] = pipe
+    def parts_figure(self, label, lib):
+        """Where an import's time goes, each piece on its own in the
+        program, for reference."""
+        log(f"import parts {label}: {lib}")
+        parts = [run_keyed([self.tool, "import-parts", lib]) for _ in range(MEMORY_ROUNDS)]
+        for part, key in (("readelf into a pipe, read and dropped", "pipe_ms"),
+                          ("ListingReader, readelf to the rows handed over", "reader_ms"),
+                          ("FunctionList::layOutAhead for those rows", "ahead_ms"),
+                          ("FunctionList::appendPlainRows of the rows", "fill_ms"),
+                          ("until painted", "paint_ms")):
+            values = [v[key] for v in parts]
+            self.add(f"  parts, {label}: {part}", median(values), "ms", "", None, None, "", None)
+            self.samples[f"parts, {label}: {part} ms"] = values
+
+    def memory_runs(self, lib):
+        log(f"import in the program, for memory: {lib}")
+        return [run_keyed([self.tool, "import", lib]) for _ in range(MEMORY_ROUNDS)]
 
     def reimport_figure(self, lib):
         log(f"{REIMPORTS} imports into one window: {lib}")
         runs = [run_keyed([self.tool, "reimport", str(REIMPORTS), lib])
-                for _ in range(max(1, self.rounds // 4))]
+                for _ in range(MEMORY_ROUNDS)]
         first = median([v["rss_mb_1"] for v in runs])
         second = median([v["rss_mb_2"] for v in runs])
         last = median([v[f"rss_mb_{REIMPORTS}"] for v in runs])
+        growth = median([v[f"rss_mb_{REIMPORTS}"] - v["rss_mb_2"] for v in runs])
         target = TARGETS["reimport-mb"]
         self.add(f"resident after {REIMPORTS} imports of {os.path.basename(lib)}", last, "MB",
                  "after the second", second, last / second, f"<= +{target:.0f} MB",
-                 last - second <= target)
+                 growth <= target)
+        self.add("  growth from the second import to the last", growth, "MB", "", None, None,
+                 "", None)
         self.add("  resident after the first", first, "MB", "", None, None, "", None)
-        self.samples[f"resident MB after each of {REIMPORTS} imports"] = [
-            runs[0][f"rss_mb_{i}"] for i in range(1, REIMPORTS + 1)]
+        for n, values in enumerate(runs, 1):
+            self.samples[f"resident MB after each of {REIMPORTS} imports, run {n}"] = [
+                values[f"rss_mb_{i}"] for i in range(1, REIMPORTS + 1)]
 
     def a11y_figure(self, name, lib, rows, cells):
         log(f"accessibility bridge loaded: {lib}")
@@ -386,13 +437,15 @@ class Bench:
         log("start-up")
         watch = [self.watch, str(QUIET_MS), "--"]
         drawn = lambda program: run_keyed(watch + program)["drawn_ms"]
-        bare, tolvane = self.rotate(lambda: drawn([self.bare]), lambda: drawn([self.tolvane]))
+        bare, tolvane = self.rotate(lambda: drawn([self.bare]), lambda: drawn([self.tolvane]),
+                                    rounds=STARTUP_ROUNDS)
         ratio = ratio_of(tolvane, bare)
         self.add("start-up, exec to drawn", median(tolvane), "ms",
                  "bare window, the same nine controls", median(bare), ratio,
                  f"<= {TARGETS['startup']:.2f}x", ratio <= TARGETS["startup"])
         self.samples["start-up: Tolvane ms"] = tolvane
         self.samples["start-up: bare window ms"] = bare
+        self.samples["start-up: ratio per round"] = [t / b for t, b in zip(tolvane, bare)]
 
     def clear_figure(self, lib):
         log("clear")
@@ -493,8 +546,10 @@ def table(rows):
 
 
 def markdown_table(lines):
-    out = ["| " + " | ".join(lines[0]) + " |", "|" + "---|" * len(lines[0])]
-    out += ["| " + " | ".join(line) + " |" for line in lines[1:]]
+    def row(cells):
+        return "| " + " | ".join(cell.replace("|", "\\|") for cell in cells) + " |"
+    out = [row(lines[0]), "|" + "---|" * len(lines[0])]
+    out += [row(line) for line in lines[1:]]
     return "\n".join(out)
 
 
@@ -555,51 +610,54 @@ def main():
     facts = machine_facts()
     notes = []
     cache = os.path.join(build, "bench-cache")
-    largest = largest_library()
-    llvm14 = "/usr/lib/x86_64-linux-gnu/libLLVM-14.so.1"
-    libs = []  # label, path, target; the libraries whose rows are real names
-    if os.path.realpath(llvm14) != os.path.realpath(largest):
-        libs.append(("largest, " + os.path.basename(largest), largest, None))
-    if os.path.exists(llvm14):
-        libs.append(("libLLVM-14", llvm14, TARGETS["import"]))
-    else:
-        notes.append(f"libLLVM-14 is not measured: {llvm14} is missing")
+    # The real libraries, where the machine has them.
+    real = []  # label, path
+    arch = "/usr/lib/x86_64-linux-gnu"
+    for label, names in (("libz", ["libz.so.1"]), ("libgtk-x11-2.0", ["libgtk-x11-2.0.so.0"]),
+                         ("libLLVM-14", ["libLLVM-14.so.1"]), ("libLLVM-15", ["libLLVM-15.so.1"])):
+        version = label.partition("-")[2] if label.startswith("libLLVM") else None
+        folders = [arch] + ([f"/usr/lib/llvm-{version}/lib"] if version else [])
+        found = next((os.path.join(folder, name) for folder in folders for name in names
+                      if os.path.exists(os.path.join(folder, name))), None)
+        if found:
+            real.append((label, found))
+        else:
+            notes.append(f"{label} is not measured: no {names[0]} in " + " or ".join(folders))
     node, why = fetch_libnode(cache)
     if node:
-        libs.append(("libnode", node, TARGETS["import"]))
+        real.append(("libnode", node))
     else:
         notes.append(f"libnode.so.108 is not measured: {why}")
-        log(notes[-1])
-    generated = [(f"{n // 1000000}M generated functions" if n >= 1000000 else
-                  f"{n // 1000}k generated functions", generated_library(cache, n),
-                  TARGETS["import"]) for n in GENERATED]
+    for note in notes:
+        log(note)
+    generated = [(shape_label(n, shape), generated_library(cache, n, shape))
+                 for shape in SHAPES for n in GENERATED]
+    paths = dict(real + generated)
+    llvm14 = paths.get("libLLVM-14")
+    most_rows = node or llvm14 or real[-1][1]  # real names for clear, export and search
+    largest_generated = shape_label(GENERATED[-1], "stripped")
 
     bench = Bench(build, args.rounds)
-    most_rows, most_runs, most_label = None, None, None
-    llvm14_rows = None
-    for label, lib, target in libs:
-        runs = bench.import_figure(label, lib, target)
-        if lib == llvm14:
-            llvm14_rows = int(runs[0]["rows"])
-        if most_runs is None or runs[0]["rows"] > most_runs[0]["rows"]:
-            most_rows, most_runs, most_label = lib, runs, label
-    generated_runs = [bench.import_figure(label, lib, target) for label, lib, target in generated]
-    libz = "/usr/lib/x86_64-linux-gnu/libz.so.1"
-    for label, lib, share in (("libz", libz, 0.0), ("libLLVM-14", llvm14,
-                                                     TARGETS["outside-llvm"])):
-        if os.path.exists(lib):
-            bench.outside_import_figure(label, lib, share)
-    if os.path.exists(llvm14):
+    for label, lib in real + generated:
+        bench.outside_import_figure(label, lib)
+    for label in ("libLLVM-14", largest_generated, shape_label(GENERATED[-1], "symtab"),
+                  shape_label(GENERATED[-1], "data")):
+        if label in paths:
+            bench.parts_figure(label, paths[label])
+    if llvm14:
         bench.reimport_figure(llvm14)
-    bench.a11y_figure(generated[-1][0], generated[-1][1], GENERATED[-1], A11Y_CELLS["largest"])
-    if llvm14_rows:
-        bench.a11y_figure("libLLVM-14", llvm14, llvm14_rows, A11Y_CELLS["libLLVM-14"])
+    bench.a11y_figure(largest_generated, paths[largest_generated], GENERATED[-1],
+                      A11Y_CELLS["largest"])
+    if llvm14:
+        bench.a11y_figure("libLLVM-14", llvm14, bench.rows_of(llvm14), A11Y_CELLS["libLLVM-14"])
     bench.startup_figure()
     bench.clear_figure(most_rows)
     bench.export_figure(most_rows)
     bench.search_figure(most_rows)
-    bench.memory_figure(most_label, most_runs, TARGETS["bytes-per-row"])
-    bench.memory_figure(generated[-1][0], generated_runs[-1], TARGETS["bytes-per-row-1M"])
+    bench.memory_figure(os.path.basename(most_rows), bench.memory_runs(most_rows),
+                        TARGETS["bytes-per-row"])
+    bench.memory_figure(largest_generated, bench.memory_runs(paths[largest_generated]),
+                        TARGETS["bytes-per-row-1M"])
     for label, lib, header in HEADERS:
         if os.path.exists(lib) and os.path.exists(header):
             bench.header_figure(label, lib, header)
@@ -607,7 +665,7 @@ def main():
         else:
             notes.append(f"C header {label} is not measured: {lib} or {header} is missing")
 
-    notes.append("noise: the same readelf run into a pipe took from the fastest to the slowest "
+    notes.append("noise: the same `readelf | cat` took from the fastest to the slowest "
                  "round " + "; ".join(f"{low:.0f} to {high:.0f} ms ({label})"
                                       for label, low, high in bench.spread) +
                  ". The machine is shared with other builds; the cores are pinned, the load on "
@@ -628,36 +686,39 @@ def main():
         f"{facts['cores_machine']}); CPU: {facts['cpu']}",
         f"- readelf: {facts['readelf']}",
         f"- GTK+: {facts['gtk']}; kernel {facts['kernel']}",
-        f"- libraries: " + "; ".join(f"{label}: `{shown(lib)}`" for label, lib, _ in libs),
+        f"- libraries: " + "; ".join(f"{label}: `{shown(lib)}`" for label, lib in real),
         f"- generated libraries, made in the build tree from an assembler file of "
-        f"`.globl fN; .type fN,@function; fN: ret` (symbol table stripped): " +
-        ", ".join(f"`{shown(lib)}`" for _, lib, _ in generated),
+        f"`.globl fN; .type fN,@function; fN: ret` lines: stripped, with only .dynsym; "
+        f".symtab kept beside .dynsym, so that each function is listed twice; and mostly "
+        f"data, stripped, 100k, 300k or 1M one-byte data objects (`.type dN,@object`) in "
+        f".dynsym with one function for every {DATA_PER_FUNCTION} of them: " +
+        ", ".join(f"`{shown(lib)}`" for _, lib in generated),
         f"- rows for clear and export: the function names of `{os.path.basename(most_rows)}`, "
         f"repeated up to {ROWS}; the header written is {bench.export_bytes / 1e6:.1f} MB",
         "",
         markdown_table(lines),
         "",
         "How each figure is taken:",
-        "- import: `tolvane_bench import LIB` creates the real main window, waits until it is "
-        "drawn, then runs MainWindow::setPathField, SymbolImporter::importFromPathField and the "
-        "main loop's passes until the tree view's row area has been exposed and painted and a "
-        "round trip to the X server has returned; the figure is timed from readelf's start "
-        "(the bench sees the spawn through a linker wrap), and what comes before it (the list "
-        "cleared, the watch cursor, the screen brought up to date) is shown beside it. The yardstick, `tolvane_bench pipe LIB`, is `readelf -s -W -- LIB` "
-        "started as the import starts it (LC_ALL=C, output on a pipe), its output read and "
-        "dropped, from spawn to the end of the output. `import-parts` times the pieces one "
-        "after the other on one thread; in the import, readelf is read on a thread of its own "
-        "while the GUI thread lays the view out for the size readelf announces for its first "
-        "table (from 20,000 entries up), so those two pieces overlap.",
-        "- import from outside: `ui_bench.py import` starts the program (no accessibility "
-        "bridge), clicks \"..\", types the path into the \"Open SO-File\" chooser as the "
-        "e2e tests do, waits until its windows have been still for 300 ms, and then "
-        "`bench_drawn_watch --key Return` sends the Return through XTest and follows every "
-        "drawing into the program's windows through X Damage; the figure is the time from "
-        "the Return to the last drawing before 1.5 s of stillness.",
+        "- import, as the user sees it: `ui_bench.py import` starts the program (no "
+        "accessibility bridge), clicks \"..\", types the path into the \"Open SO-File\" "
+        "chooser as the e2e tests do, waits until its windows have been still for 300 ms, and "
+        "then `bench_drawn_watch --key Return` sends the Return through XTest and follows every "
+        "drawing into the program's windows through X Damage; the figure is the time from the "
+        "Return to the last drawing before 3 s of stillness (the list painted with its "
+        "rows). The yardstick, in the same rounds, is `LC_ALL=C readelf -s -W -- LIB | cat` "
+        "(cat's output to /dev/null) run by `sh`, from its start to its end. readelf's own "
+        "start and exit come from `bench_readelf_clock`, which stands first on the program's "
+        "PATH, notes both on the monotonic clock that the watch reads and runs the real "
+        "readelf as its child (one spawn more than the program's own, inside the figure). "
+        "A ratio is the median of the rounds' own ratios. `import-parts` times, for "
+        "reference, the pieces of an import one after the other in the program: the reader "
+        "(ListingReader, which runs readelf, reads and parses on its thread and hands the "
+        "rows over), the view laid out ahead for that many rows, the rows handed over, the "
+        "painting; in the import the first two overlap.",
         f"- {REIMPORTS} imports: `tolvane_bench reimport` imports the library {REIMPORTS} "
         "times into one window and reads the resident set (as it is, not trimmed) after each "
-        "import has been painted.",
+        f"import has been painted; {MEMORY_ROUNDS} runs, each listed in the samples, the "
+        "figures their medians.",
         "- accessibility: `ui_bench.py a11y` under dbus-run-session, with "
         "GTK_MODULES=gail:atk-bridge as the e2e tests run the program: the import of the "
         "largest generated library, and of libLLVM-14, through the chooser; a Down key in the list (after a "
@@ -667,7 +728,8 @@ def main():
         f"{A11Y_CELLS['largest']} (largest) or {A11Y_CELLS['libLLVM-14']} (libLLVM-14) cells "
         "read through AT-SPI (Table.getAccessibleAt and the name), four runs one after the "
         "other over the next rows; Alt+F4 to the end of the process. One run per bench.",
-        "- start-up: `bench_drawn_watch` starts the program and follows every drawing into "
+        f"- start-up, over {STARTUP_ROUNDS} rounds: `bench_drawn_watch` starts the program and "
+        "follows every drawing into "
         "its top-level window through the X Damage extension; drawn is the last drawing "
         f"before {QUIET_MS} ms of stillness, timed from just before the exec. Both programs "
         "run under the same Xvfb and openbox. The bare window holds the same nine controls "
@@ -679,8 +741,10 @@ def main():
         "- search: the list's search entry opened on 50,000 shown rows and given a text that "
         "no name holds; then one more key typed, timed until the toolkit's search has tried "
         "every row.",
-        "- memory: heap in use (mallinfo2) and resident set (after malloc_trim) after the "
-        "import and painting, minus the same with the empty list drawn, divided by the rows; "
+        f"- memory: `tolvane_bench import LIB` ({MEMORY_ROUNDS} runs) creates the real main "
+        "window, runs MainWindow::setPathField, SymbolImporter::importFromPathField and the "
+        "main loop until the list is painted; heap in use (mallinfo2) and resident set (after "
+        "malloc_trim) after the import and painting, minus the same with the empty list drawn, divided by the rows; "
         "peak RSS from getrusage. The target on the generated library is the resident bytes "
         "per row measured there before the list's rows came from a flat model of their own.",
         "- C header: `tolvane_bench header LIB H` lists LIB's functions with readelf (not "

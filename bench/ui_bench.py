@@ -3,11 +3,14 @@
 them, printed as key=value lines for run_bench.py. Needs an X server with a
 window manager (scripts/run-in-x) and bench_drawn_watch.
 
-  ui_bench.py import WATCH TOLVANE LIB
+  ui_bench.py import WATCH TOLVANE LIB [READELF_CLOCK_DIR]
       The import as a person starts it: ".." clicked, the path typed into
       the "Open SO-File" chooser, and once the windows are still, Return
       sent; return_ms is the time from the Return to the program's last
-      drawing (the painted list). No accessibility bridge.
+      drawing (the painted list). No accessibility bridge. With the folder
+      of bench_readelf_clock, which then stands in for readelf, also
+      readelf_ms (its start to its exit), return_to_readelf_ms and
+      exit_to_drawn_ms (readelf's exit to the last drawing).
   ui_bench.py a11y WATCH TOLVANE LIB ROWS CELLS
       The same import with the accessibility bridge loaded (run it inside
       dbus-run-session), then: key_ms, the median time from a Down key in
@@ -41,9 +44,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 import harness  # noqa: E402  the e2e tests' X and AT-SPI helpers
 
 QUIET_MS = 400  # stillness after the last drawing that ends a figure
-# An import blocks the program while it reads: the stillness that ends it
-# must be longer than the longest wait for the list.
-IMPORT_QUIET_MS = 1500
+# While readelf lists, nothing is drawn: the stillness that ends an import
+# must be longer than the longest listing (1M functions with .symtab kept
+# take readelf about two seconds).
+IMPORT_QUIET_MS = 3000
 SETTLE_MS = 300  # stillness awaited before a key is sent
 READ_RUNS = 4
 
@@ -72,12 +76,23 @@ class Keyboard:
         self.x11.XFlush(self.display)
 
 
-def watch(watcher, *args):
+def watch_values(watcher, *args):
+    """bench_drawn_watch's key=value lines."""
     done = subprocess.run([watcher, *map(str, args)], stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, text=True, timeout=300)
     if done.returncode != 0:
         raise RuntimeError(f"bench_drawn_watch failed: {done.stderr.strip()}")
-    return float(done.stdout.strip().partition("=")[2])
+    if os.environ.get("BENCH_DRAWN_VERBOSE"):
+        sys.stderr.write(done.stderr)  # every drawing, as the watch logged it
+    values = {}
+    for line in done.stdout.splitlines():
+        key, _, value = line.partition("=")
+        values[key] = float(value)
+    return values
+
+
+def watch(watcher, *args):
+    return watch_values(watcher, *args)["drawn_ms"]
 
 
 def print_value(key, value):
@@ -103,10 +118,11 @@ def type_path_in_chooser(watcher, pid, path, title="Open SO-File"):
     watch(watcher, SETTLE_MS, "--still", pid)
 
 
-def start_plain(binary):
+def start_plain(binary, env_over=None):
     env = dict(os.environ)
     env.pop("GTK_MODULES", None)
     env["NO_AT_BRIDGE"] = "1"
+    env.update(env_over or {})
     return subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -123,15 +139,44 @@ def import_through_chooser(watcher, process, lib):
     return window, watch(watcher, IMPORT_QUIET_MS, "--key", "Return", process.pid)
 
 
-def import_figure(watcher, binary, lib):
-    process = start_plain(binary)
-    try:
-        print_value("return_ms", import_through_chooser(watcher, process, lib)[1])
-        if process.poll() is not None:
-            raise RuntimeError("tolvane ended during the import")
-    finally:
-        process.kill()
-        process.wait()
+def import_figure(watcher, binary, lib, readelf_clock=None):
+    """With `readelf_clock`, the folder of bench_readelf_clock, readelf's own
+    start and exit are noted too: readelf_ms, return_to_readelf_ms and
+    exit_to_drawn_ms."""
+    with tempfile.TemporaryDirectory(prefix="tolvane-bench-") as scratch:
+        clock_log = os.path.join(scratch, "readelf-clock")
+        env = {}
+        if readelf_clock:
+            env = {"PATH": readelf_clock + ":" + os.environ["PATH"],
+                   "BENCH_READELF_CLOCK": clock_log}
+        process = start_plain(binary, env)
+        try:
+            window = harness.wait_window("Tolvane")
+            harness.wait_active(window, "the main window")
+            watch(watcher, SETTLE_MS, "--still", process.pid)
+            harness.click_in(window, 475, 37)  # the ".." button
+            type_path_in_chooser(watcher, process.pid, lib)
+            seen = watch_values(watcher, IMPORT_QUIET_MS, "--key", "Return", process.pid)
+            print_value("return_ms", seen["drawn_ms"])
+            if process.poll() is not None:
+                raise RuntimeError("tolvane ended during the import")
+        finally:
+            process.kill()
+            process.wait()
+        if readelf_clock:
+            if not os.path.exists(clock_log):
+                raise RuntimeError("readelf had not ended by the last drawing: the stillness "
+                                   "awaited was too short")
+            with open(clock_log) as f:
+                clock = dict((k, float(v)) for k, _, v in
+                             (line.strip().partition("=") for line in f) if v)
+            if clock["exit_ns"] > seen["drawn_ns"]:
+                raise RuntimeError("readelf ended after the last drawing: the list was never "
+                                   "drawn, or the stillness awaited was too short")
+            ms = 1e-6
+            print_value("readelf_ms", (clock["exit_ns"] - clock["start_ns"]) * ms)
+            print_value("return_to_readelf_ms", (clock["start_ns"] - seen["start_ns"]) * ms)
+            print_value("exit_to_drawn_ms", (seen["drawn_ns"] - clock["exit_ns"]) * ms)
 
 
 def resident_kb(pid):
@@ -221,8 +266,8 @@ def a11y_figure(watcher, binary, lib, rows, cells):
 
 
 def main():
-    if len(sys.argv) == 5 and sys.argv[1] == "import":
-        import_figure(*sys.argv[2:5])
+    if len(sys.argv) in (5, 6) and sys.argv[1] == "import":
+        import_figure(*sys.argv[2:])
     elif len(sys.argv) == 7 and sys.argv[1] == "header":
         header_figure(*sys.argv[2:6], int(sys.argv[6]))
     elif len(sys.argv) == 7 and sys.argv[1] == "a11y":

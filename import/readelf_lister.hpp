@@ -1,10 +1,13 @@
 // The symbol lister: readelf run on a file, its listing read as it is written.
 #pragma once
 
+#include "import/child_process.hpp"
 #include "import/symbol_listing.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace ReadelfLister {
@@ -17,9 +20,10 @@ struct Outcome {
   explicit operator bool() const { return started; }
 };
 
-// Receives the number of entries readelf announces for the first symbol
-// table, before any name of it reaches the name sink.
-using EntriesSink = std::function<void(std::size_t entries)>;
+// Receives, after each piece of the listing, the number of names the whole
+// listing is expected to give (SymbolListing::NameForecast): never fewer
+// than the names given so far, and at the end the names given in all.
+using ExpectationSink = std::function<void(std::size_t names)>;
 
 // Runs `readelf -s -W -- path` (found on PATH; LC_ALL=C so that it passes
 // the bytes of names through unchanged) and hands every function the file
@@ -28,9 +32,19 @@ using EntriesSink = std::function<void(std::size_t entries)>;
 // while without its output). A file readelf cannot list just gives no
 // names, whatever status readelf exits with; a readelf killed by a signal
 // gives an incomplete outcome, and the caller drops what `sink` received.
-// `entries`, when given, hears the first table's announced size at most
-// once. Both are called on the calling thread.
+// `expected`, when given, hears the forecast, which believes the tables'
+// announced sizes up to `mostEntries` in all. Both are called on the
+// calling thread.
 Outcome listFunctions(const std::string& path, const SymbolListing::NameSink& sink,
-                      const EntriesSink& entries = {});
+                      const ExpectationSink& expected = {},
+                      std::size_t mostEntries = SIZE_MAX);
+
+// The same in two steps, for a caller that starts readelf on one thread and
+// reads it on another: start() runs readelf on `path` (nullopt when it
+// cannot be started), and listFunctions reads what it lists.
+std::optional<ChildProcess::Started> start(const std::string& path);
+Outcome listFunctions(ChildProcess::Started child, const SymbolListing::NameSink& sink,
+                      const ExpectationSink& expected = {},
+                      std::size_t mostEntries = SIZE_MAX);
 
 }  // namespace ReadelfLister

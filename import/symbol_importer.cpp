@@ -4,20 +4,15 @@
 #include "app/function_list.hpp"
 #include "app/main_window.hpp"
 #include "app/screen_update.hpp"
-#include "import/readelf_lister.hpp"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
-#include <condition_variable>
-#include <cstddef>
-#include <mutex>
+#include <cstdint>
+#include <new>
 #include <optional>
-#include <string>
-#include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace SymbolImporter {
@@ -27,120 +22,110 @@ namespace {
 constexpr char kNoReadelf[] = "readelf could not be started. Please install GNU binutils.";
 constexpr char kListingCutShort[] =
     "readelf was stopped before it finished the listing. No functions were imported.";
+constexpr char kOutOfMemory[] =
+    "There is not enough memory for the listing. No functions were imported.";
 
-// Every imported row starts with no parameters and this return type.
-constexpr std::string_view kNewRowReturnType = "Long";
+// The file test: the path's status, links followed, unless it cannot be
+// read or names a folder.
+std::optional<struct stat> fileStatus(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return std::nullopt;
+  return status;
+}
 
-// A size announced below this gives the view little to lay out; it lays the
-// rows out once they are all in.
-constexpr std::size_t kPreparedFrom = 20000;
+// What the file takes on disk, which bounds what its tables can hold: a
+// hole in a sparse file reads as zeros and holds no table.
+std::uint64_t bytesOnDisk(const struct stat& status) {
+  return std::min(static_cast<std::uint64_t>(status.st_blocks) * 512,
+                  static_cast<std::uint64_t>(status.st_size));
+}
 
-// No symbol table entry is smaller than this many bytes in the file, so a
-// table of the file holds at most its size over it: an announcement beyond
-// that is not believed.
-constexpr std::size_t kSmallestEntry = 16;
+// Blocks of this size and up (a list's rows, their layout) come from mmap
+// and go back to the system as soon as they are freed. Left to itself,
+// glibc raises that threshold to the largest block freed so far, and the
+// next import's rows come from the arenas, where they fragment what the
+// rows before them left: each import of a large library kept a few
+// megabytes more resident than the one before.
+constexpr int kOwnMappingFrom = 256 * 1024;
 
-// readelf's listing read on a thread of its own, into a batch of rows, while
-// the calling thread stays blocked in the import: it may lay the view out
-// for the announced size meanwhile, and takes the rows once the listing has
-// ended. Nothing of the toolkit is touched on the reading thread. When no
-// thread can be started the listing is read where it is asked for.
-class Listing {
- public:
-  Listing(std::string path, std::size_t fileSize)
-      : path_(std::move(path)), largest_(fileSize / kSmallestEntry) {
-    try {
-      reader_ = std::thread([this] { read(); });
-    } catch (const std::system_error&) {
-      read();
-    }
+void keepLargeBlocksMapped() {
+  static const bool fixed = mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom) != 0;
+  (void)fixed;
+}
+
+const char* failureOf(ListingReader::End end) {
+  switch (end) {
+    case ListingReader::End::Listed:
+      return nullptr;
+    case ListingReader::End::NoReadelf:
+      return kNoReadelf;
+    case ListingReader::End::CutShort:
+      return kListingCutShort;
+    case ListingReader::End::OutOfMemory:
+      return kOutOfMemory;
   }
-  ~Listing() {
-    if (reader_.joinable()) reader_.join();
-  }
-  Listing(const Listing&) = delete;
-  Listing& operator=(const Listing&) = delete;
-
-  // The size readelf announced for its first table (at most what the file
-  // can hold, and at most INT_MAX), once it has, or nullopt once the listing
-  // has ended without one; waits for either.
-  std::optional<std::size_t> announcedEntries() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return announced_ || ended_; });
-    return announced_;
-  }
-
-  // How the listing went and its rows, once it has ended.
-  std::pair<ReadelfLister::Outcome, FunctionList::RowBatch> result() {
-    if (reader_.joinable()) reader_.join();
-    return {outcome_, std::move(batch_)};
-  }
-
- private:
-  void read() {
-    outcome_ = ReadelfLister::listFunctions(
-        path_, [this](std::string_view name) { batch_.add(name, "", kNewRowReturnType); },
-        [this](std::size_t entries) {
-          entries = std::min({entries, largest_, static_cast<std::size_t>(INT_MAX)});
-          batch_.reserve(static_cast<int>(entries));
-          std::lock_guard lock(mutex_);
-          announced_ = entries;
-          changed_.notify_all();
-        });
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-    changed_.notify_all();
-  }
-
-  const std::string path_;
-  const std::size_t largest_;
-  // Written by the reader only; read after it has been joined.
-  ReadelfLister::Outcome outcome_;
-  FunctionList::RowBatch batch_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::optional<std::size_t> announced_;  // guarded by mutex_
-  bool ended_ = false;                    // guarded by mutex_
-  std::thread reader_;
-};
+  return nullptr;
+}
 
 }  // namespace
 
-void importFromPathField() {
+std::unique_ptr<ListingReader> startListing(const std::string& path) {
+  auto status = fileStatus(path);
+  return status ? std::make_unique<ListingReader>(path, bytesOnDisk(*status)) : nullptr;
+}
+
+void importFromPathField(std::unique_ptr<ListingReader> started) {
   // File-system bytes, used as they stand: no trimming, quoting or expansion.
   const std::string path = MainWindow::pathFieldText();
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) {
+  auto status = fileStatus(path);
+  if (!status) {
     Boxes::message("Error", "SO-File not found.");
     return;
+  }
+  // readelf runs from here on, while the list is cleared and the screen
+  // brought up to date.
+  std::unique_ptr<ListingReader> reader = std::move(started);
+  if (!reader || reader->path() != path) {
+    reader.reset();
+    reader = std::make_unique<ListingReader>(path, bytesOnDisk(*status));
   }
 
   FunctionList& list = MainWindow::functionList();
   list.clear();
-  // The emptied list, the new path and the watch cursor are on the screen
-  // before the thread blocks in readelf's output; the normal cursor is back
-  // before any box and once the rows are in.
-  ScreenUpdate::BusyCursor busy(MainWindow::window());
+  // The old rows' memory goes back to the system, from every thread's
+  // arena, while readelf runs: what stays resident over many imports is
+  // what the list needs, not what the largest import before it needed.
+  keepLargeBlocksMapped();
+  malloc_trim(0);
+  // For a listing still going on, the emptied list, the new path and the
+  // watch cursor are on the screen before the thread waits for it; the
+  // normal cursor is back before any box and once the rows are in. A
+  // listing that has ended already (a small file, read while the chooser
+  // went) goes straight into the list, which the next pass paints once.
+  std::optional<ScreenUpdate::BusyCursor> busy;
+  if (!reader->hasEnded()) busy.emplace(MainWindow::window());
 
-  // Rows are made ready while readelf writes, which hides their making
-  // behind readelf's own time, and go into the list only once its output
-  // has ended, so the list never shows part of a listing.
-  Listing listing(path, static_cast<std::size_t>(status.st_size));
-  if (auto entries = listing.announcedEntries(); entries && *entries >= kPreparedFrom)
-    list.prepareRows(static_cast<int>(*entries));
-  auto [outcome, batch] = listing.result();
-  // A listing cut short by a signal would show some of the functions as if
-  // they were all: the list stays empty instead, as it does without readelf,
-  // and drops any rows laid out ahead.
-  const char* failure = !outcome.started ? kNoReadelf : !outcome.complete ? kListingCutShort
-                                                                         : nullptr;
-  if (failure) {
-    list.clear();
-    busy.end();
-    Boxes::message("Error", failure);
-    return;
+  // The rows are made on the reader's thread and go into the list only once
+  // the listing has ended, so the list never shows part of one; meanwhile
+  // the view is laid out for the rows the listing is expected to give.
+  ListingReader::Progress progress;
+  while (!(progress = reader->next(progress)).ended)
+    list.layOutAhead(static_cast<int>(std::min<std::size_t>(progress.expected, INT_MAX)));
+  // A listing cut short, by a signal or by memory, would show some of the
+  // functions as if they were all: the list stays empty instead, as it does
+  // without readelf, and drops any rows laid out ahead.
+  const char* failure = failureOf(reader->end());
+  if (!failure) {
+    try {
+      list.appendPlainRows(reader->takeRows());
+      return;
+    } catch (const std::bad_alloc&) {
+      failure = kOutOfMemory;
+    }
   }
-  list.appendRows(std::move(batch));
+  list.clear();
+  busy.reset();
+  Boxes::message("Error", failure);
 }
 
 }  // namespace SymbolImporter

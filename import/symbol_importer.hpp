@@ -3,10 +3,22 @@
 // defines.
 #pragma once
 
+#include "import/listing_reader.hpp"
+
+#include <memory>
+#include <string>
+
 namespace SymbolImporter {
+
+// readelf started on `path` ahead of its import, for a caller that knows the
+// path before the path field shows it (the chooser, while it goes away);
+// nullptr when the path fails the import's file test.
+std::unique_ptr<ListingReader> startListing(const std::string& path);
 
 // Reports its own failures in message boxes; the list either keeps its old
 // rows (the file test failed) or holds exactly the rows of this import.
-void importFromPathField();
+// `started`, from startListing on the path field's path, is the listing
+// read; any other is dropped and the path listed afresh.
+void importFromPathField(std::unique_ptr<ListingReader> started = nullptr);
 
 }  // namespace SymbolImporter

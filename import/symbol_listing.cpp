@@ -2,6 +2,7 @@
 
 #include "util/text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cwctype>
 #include <utility>
@@ -78,7 +79,11 @@ std::optional<std::string_view> decideRecord(std::string_view type, std::string_
   return decide(type, ndx, name, [](wint_t ch) { return towlower(ch); });
 }
 
-Parser::Parser(NameSink sink) : sink_(std::move(sink)) {
+// A table's title is shorter than this; a longer line is not kept whole.
+constexpr std::size_t kLongestTitle = 4096;
+
+Parser::Parser(NameSink sink, TitleSink titles)
+    : sink_(std::move(sink)), titles_(std::move(titles)) {
   for (int b = 0; b < 128; ++b) {
     std::mbstate_t state{};
     wchar_t wide = 0;
@@ -106,18 +111,17 @@ const char* Parser::plainBytes(const char* p, const char* end) {
   // The bulk of a listing: blanks and runs of ordinary characters inside a
   // passed line are taken without a call per character.
   if (line_ == Line::Passed && isOrdinary(byte)) {
-    if (pendingBlank_) {
-      pendingBlank_ = false;
-      separator();
-    }
+    blanksBefore();
     const char* start = p;
     while (++p < end && runByte_[static_cast<unsigned char>(*p)]) {
     }
-    ordinary(std::string_view(start, p - start));
+    std::string_view run(start, p - start);
+    if (titleLine_) keepForTitle(run);
+    ordinary(run);
     return p;
   }
-  if (byte == ' ' && line_ != Line::Dropped) {
-    if (line_ == Line::Passed) pendingBlank_ = true;
+  if (byte == ' ') {
+    blank();
     return p + 1;
   }
   lineCharacter(byte, std::string_view(p, 1));
@@ -171,37 +175,56 @@ void Parser::lineCharacter(wchar_t c, std::string_view utf8) {
     endLine();
     return;
   }
-  switch (line_) {
-    case Line::AtStart:
-      if (c == L' ') return;
-      if (nonEmptyLines_ < 2) {
-        ++nonEmptyLines_;
-        line_ = Line::Dropped;
-        return;
-      }
-      line_ = Line::Passed;
-      scan(c, utf8);
-      return;
-    case Line::Dropped:
-      return;
-    case Line::Passed:
-      if (c == L' ') {
-        pendingBlank_ = true;
-        return;
-      }
-      if (pendingBlank_) {
-        pendingBlank_ = false;
-        scan(L' ', " ");
-      }
-      scan(c, utf8);
-      return;
+  if (c == L' ') {
+    blank();
+    return;
+  }
+  if (line_ == Line::AtStart) startLine(c);
+  blanksBefore();
+  if (titleLine_) keepForTitle(utf8);
+  if (line_ == Line::Passed) scan(c, utf8);
+}
+
+// The first character of a non-empty line decides what becomes of it.
+void Parser::startLine(wchar_t c) {
+  titleLine_ = titles_ && c == L'S';
+  title_.clear();
+  if (nonEmptyLines_ < 2) {
+    ++nonEmptyLines_;
+    line_ = Line::Dropped;
+  } else {
+    line_ = Line::Passed;
   }
 }
 
+// The one rule for blanks: none counts at a line's start or end, and a run
+// of them inside a line counts once, as one blank, when a character other
+// than a blank follows it.
+void Parser::blank() {
+  if (line_ != Line::AtStart) pendingBlank_ = true;
+}
+
+void Parser::blanksBefore() {
+  if (!pendingBlank_) return;
+  pendingBlank_ = false;
+  if (titleLine_) keepForTitle(" ");
+  if (line_ == Line::Passed) separator();
+}
+
+void Parser::keepForTitle(std::string_view utf8) {
+  if (title_.size() + utf8.size() > kLongestTitle)
+    titleLine_ = false;
+  else
+    title_.append(utf8);
+}
+
 void Parser::endLine() {
+  if (titleLine_)
+    if (auto entries = tableTitleEntries(title_)) titles_(*entries);
   if (line_ == Line::Passed) scan(L'\r', "\r");
   line_ = Line::AtStart;
   pendingBlank_ = false;
+  titleLine_ = false;
 }
 
 // Scanning stage: fields are numbered by the separator runs before them;
@@ -263,28 +286,51 @@ void Parser::endRecord() {
   name_.clear();
 }
 
-std::optional<std::size_t> announcedEntries(std::string_view start) {
+std::optional<std::size_t> tableTitleEntries(std::string_view line) {
   constexpr std::string_view kTitle = "Symbol table '";
   constexpr std::string_view kContains = "' contains ";
-  while (!start.empty()) {
-    std::size_t end = start.find('\n');
-    if (end == std::string_view::npos) return std::nullopt;
-    std::string_view line = start.substr(0, end);
-    start.remove_prefix(end + 1);
-    if (line.substr(0, kTitle.size()) != kTitle) continue;
-    // The table's name comes from the file and may hold anything; the
-    // count is what follows its last closing quote.
-    std::size_t contains = line.rfind(kContains);
-    if (contains == std::string_view::npos || contains < kTitle.size()) return std::nullopt;
-    std::string_view rest = line.substr(contains + kContains.size());
-    std::size_t entries = 0;
-    auto [after, error] = std::from_chars(rest.data(), rest.data() + rest.size(), entries);
-    std::string_view word(after, rest.data() + rest.size() - after);
-    if (error != std::errc() || after == rest.data() || (word != " entries:" && word != " entry:"))
-      return std::nullopt;
-    return entries;
-  }
-  return std::nullopt;
+  if (line.substr(0, kTitle.size()) != kTitle) return std::nullopt;
+  // The table's name comes from the file and may hold anything; the count
+  // is what follows its last closing quote.
+  std::size_t contains = line.rfind(kContains);
+  if (contains == std::string_view::npos || contains < kTitle.size()) return std::nullopt;
+  std::string_view rest = line.substr(contains + kContains.size());
+  std::size_t entries = 0;
+  auto [after, error] = std::from_chars(rest.data(), rest.data() + rest.size(), entries);
+  std::string_view word(after, rest.data() + rest.size() - after);
+  if (error != std::errc() || after == rest.data() || (word != " entries:" && word != " entry:"))
+    return std::nullopt;
+  return entries;
+}
+
+std::optional<std::size_t> lastEntryNumber(std::string_view bytes) {
+  std::size_t end = bytes.rfind('\n');
+  if (end == std::string_view::npos || end == 0) return std::nullopt;
+  std::size_t start = bytes.rfind('\n', end - 1);
+  if (start == std::string_view::npos) return std::nullopt;
+  std::string_view line = bytes.substr(start + 1, end - start - 1);
+  line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+  std::size_t number = 0;
+  auto [after, error] = std::from_chars(line.data(), line.data() + line.size(), number);
+  if (error != std::errc() || after == line.data() || after == line.data() + line.size() ||
+      *after != ':')
+    return std::nullopt;
+  return number;
+}
+
+void NameForecast::table(std::size_t entries, std::size_t names) {
+  announced_ = std::min(entries, believable_);
+  believable_ -= announced_;
+  namesBefore_ = names;
+  listed_ = 0;
+}
+
+std::size_t NameForecast::expected(std::size_t names) const {
+  if (listed_ < kSample || listed_ >= announced_ || names < namesBefore_) return names;
+  // The entries still to come give names as often as those shown so far.
+  auto toCome = static_cast<unsigned __int128>(names - namesBefore_) * (announced_ - listed_) /
+                listed_;
+  return names + static_cast<std::size_t>(toCome);
 }
 
 std::vector<std::string> functionNames(std::string_view listing) {

@@ -16,6 +16,10 @@ namespace SymbolListing {
 // Receives each accepted name (UTF-8) as soon as its record is decided.
 using NameSink = std::function<void(std::string_view name)>;
 
+// Receives the number of entries a symbol table's title line announces, as
+// soon as that line has ended.
+using TitleSink = std::function<void(std::size_t entries)>;
+
 // The record decision on the three captured fields (UTF-8): the name to list,
 // or nullopt when the record is not a function defined in the file or its
 // name is one of the filtered ones. A name BASE@@VERSION, readelf's form of a
@@ -31,10 +35,11 @@ std::optional<std::string_view> decideRecord(std::string_view type, std::string_
 // into records (a line, or the part of a line up to a carriage return) and
 // fields (runs of characters between blanks and tabs; a bracketed group right
 // after Vis belongs to Vis), and hands the name of every accepted record to
-// the sink, in output order.
+// the sink, in output order. Each table's title line, dropped or not, is
+// also read for the size it announces, which goes to `titles` when given.
 class Parser {
  public:
-  explicit Parser(NameSink sink);
+  explicit Parser(NameSink sink, TitleSink titles = {});
 
   // The next bytes of the output; a character may be split across calls.
   void feed(std::string_view bytes);
@@ -58,6 +63,10 @@ class Parser {
   void character(wchar_t c);
   void undecodable();
   void lineCharacter(wchar_t c, std::string_view utf8);
+  void startLine(wchar_t c);
+  void blank();
+  void blanksBefore();
+  void keepForTitle(std::string_view utf8);
   void endLine();
   void scan(wchar_t c, std::string_view utf8);
   void separator();
@@ -65,6 +74,7 @@ class Parser {
   void endRecord();
 
   NameSink sink_;
+  TitleSink titles_;
   // Bytes 0..127 that decode to themselves from the initial shift state take
   // a fast path that skips the multibyte decoder.
   bool plainAscii_[128] = {};
@@ -80,6 +90,10 @@ class Parser {
   Line line_ = Line::AtStart;
   int nonEmptyLines_ = 0;      // counted up to the two that are dropped
   bool pendingBlank_ = false;  // blanks seen that may yet be trailing
+  // A line that may be a table's title ("Symbol table '...' contains N
+  // entries:") is kept, up to a length no title of readelf's reaches.
+  bool titleLine_ = false;
+  std::string title_;
 
   // Scanning stage.
   std::size_t field_ = 0;
@@ -88,12 +102,40 @@ class Parser {
   std::string type_, ndx_, name_;
 };
 
-// The number of entries readelf announces for the first symbol table of a
-// listing, read from that table's title line ("Symbol table '.dynsym'
-// contains 125 entries:") once `start`, the listing's first bytes, holds the
-// whole line; nullopt while it does not. Names, records and later tables are
-// not looked at: it is a size to get ready for, not a count of functions.
-std::optional<std::size_t> announcedEntries(std::string_view start);
+// The number of entries a symbol table's title line announces ("Symbol
+// table '.dynsym' contains 125 entries:", without its line feed); nullopt
+// for any other line. A size to get ready for, not a count of functions.
+std::optional<std::size_t> tableTitleEntries(std::string_view line);
+
+// The number that begins the last whole line of `bytes` ("   41: 0000..."
+// gives 41): how far readelf has got in the table it lists. nullopt when
+// that line, or what precedes it in `bytes`, does not show it whole.
+std::optional<std::size_t> lastEntryNumber(std::string_view bytes);
+
+// How many names a listing gives in all, foreseen from what it has shown so
+// far: the sizes its tables announce, how far the table being listed has
+// got, and how many of that table's entries so far gave a name. A table
+// that has shown fewer than kSample entries foresees nothing beyond its
+// names so far; announcements are believed up to `mostEntries` in all.
+class NameForecast {
+ public:
+  static constexpr std::size_t kSample = 1024;
+
+  explicit NameForecast(std::size_t mostEntries) : believable_(mostEntries) {}
+
+  // A table's title announced `entries` once `names` names had been given.
+  void table(std::size_t entries, std::size_t names);
+  // The table being listed has shown `entries` entries so far.
+  void listed(std::size_t entries) { listed_ = entries; }
+  // The names expected in all, `names` of them given so far: never fewer.
+  std::size_t expected(std::size_t names) const;
+
+ private:
+  std::size_t believable_;       // announced entries still believed
+  std::size_t announced_ = 0;    // the table being listed, as believed
+  std::size_t namesBefore_ = 0;  // names given before its title
+  std::size_t listed_ = 0;       // its entries shown so far
+};
 
 // The whole listing at once: the accepted names in output order.
 std::vector<std::string> functionNames(std::string_view listing);

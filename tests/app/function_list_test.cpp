@@ -149,76 +149,68 @@ TEST_F(FunctionListTest, BulkAppendMatchesSingleAppendsAndKeepsTheSelection) {
   EXPECT_EQ(cells(4), (Cells{"a", "b", "c"}));
 }
 
-TEST_F(FunctionListTest, BatchRowsAppearOnlyWhenAppended) {
-  {
-    FunctionList::RowBatch dropped;
-    dropped.add("lost\n\nLong");
-  }
-  EXPECT_EQ(list_->count(), 0) << "a dropped batch leaves no trace";
-
+TEST_F(FunctionListTest, RowsAppendedWholeAppearAsGiven) {
   // Into the empty list, then behind existing rows, the selection kept.
-  FunctionList::RowBatch first;
-  for (const char* text : {"a\n\nLong", "b", "c\nd\ne\nf"}) first.add(text);
-  EXPECT_EQ(first.count(), 3);
-  EXPECT_EQ(list_->count(), 0) << "filling a batch does not touch the list";
-  list_->appendRows(std::move(first));
-  ASSERT_EQ(list_->count(), 3);
+  list_->appendPlainRows(
+      std::vector<FunctionRow>{{false, "a", "", "Long"}, {true, "b", "p.l", ""}});
+  ASSERT_EQ(list_->count(), 2);
   EXPECT_EQ(cells(0), (Cells{"a", "", "Long"}));
-  EXPECT_EQ(cells(1), (Cells{"b", "", ""}));
-  EXPECT_EQ(cells(2), (Cells{"c", "d", "e"}));
+  EXPECT_EQ(cells(1), (Cells{"b", "p.l", ""}));
+  EXPECT_TRUE(list_->isTicked(1));
 
   select(1);
-  FunctionList::RowBatch second;
-  second.add("g\n\nQuad");
-  list_->appendRows(std::move(second));
-  EXPECT_EQ(list_->count(), 4);
-  EXPECT_EQ(cells(3), (Cells{"g", "", "Quad"}));
+  list_->appendPlainRows(std::vector<FunctionRow>{{false, "g", "", "Quad"}});
+  EXPECT_EQ(list_->count(), 3);
+  EXPECT_EQ(cells(2), (Cells{"g", "", "Quad"}));
   EXPECT_EQ(list_->selectedIndex(), 1);
-  list_->appendRows(FunctionList::RowBatch());
-  EXPECT_EQ(list_->count(), 4);
-
-  // Cells given one by one make the row their joined text makes; a NUL
-  // ends a cell there too.
-  FunctionList::RowBatch cellsBatch;
-  cellsBatch.add("h", "x.l", "Quad");
-  cellsBatch.add(std::string_view("n\0m", 3), "", "Long");
-  list_->appendRows(std::move(cellsBatch));
-  EXPECT_EQ(cells(4), (Cells{"h", "x.l", "Quad"}));
-  EXPECT_EQ(cells(5), (Cells{"n", "", "Long"}));
+  list_->appendPlainRows(std::vector<FunctionRow>());
+  EXPECT_EQ(list_->count(), 3);
+  EXPECT_EQ(list_->selectedIndex(), 1);
 }
 
-// Rows prepared for the view never become rows of the list: whatever comes
-// next, the view ends with exactly the rows the list holds.
-TEST_F(FunctionListTest, PreparedRowsGiveWayToWhatTheListHolds) {
+// Rows laid out ahead for the view never become rows of the list: whatever
+// comes next, the view ends with exactly the rows the list holds.
+TEST_F(FunctionListTest, RowsLaidOutAheadGiveWayToWhatTheListHolds) {
   auto viewRows = [&] {
     return gtk_tree_model_iter_n_children(gtk_tree_view_get_model(list_->view()), nullptr);
   };
-  auto batchOf = [](int rows) {
-    FunctionList::RowBatch batch;
-    batch.reserve(rows);
-    for (int i = 0; i < rows; ++i) batch.add("r" + std::to_string(i), "", "Long");
-    return batch;
+  auto rowsOf = [](int count) {
+    std::vector<FunctionRow> rows(count);
+    for (int i = 0; i < count; ++i) rows[i] = {false, "r" + std::to_string(i), "", "Long"};
+    return rows;
   };
-  enum Next { kBatch, kOneRow, kClear };
+  constexpr int kAhead = FunctionList::kAheadFrom;
+  enum Next { kRows, kOneRow, kClear };
   struct Case {
-    int prepared;
+    std::vector<int> ahead;  // the view laid out ahead for these, in turn
+    int aheadRows;           // what the view then holds
     Next next;
-    int batchRows;
     int rows;
   };
   const Case cases[] = {
-      {100, kBatch, 100, 100}, {100, kBatch, 99, 99}, {100, kBatch, 30, 30},
-      {100, kBatch, 150, 150}, {100, kBatch, 0, 0},  {100, kOneRow, 0, 1},
-      {100, kClear, 0, 0},
+      // The rows come as expected, a few more or fewer, far more or fewer.
+      {{kAhead}, kAhead, kRows, kAhead},
+      {{kAhead}, kAhead, kRows, kAhead - 1},
+      {{kAhead}, kAhead, kRows, kAhead + 100},
+      {{kAhead}, kAhead, kRows, 30},
+      {{kAhead}, kAhead, kRows, 3 * kAhead},
+      {{kAhead}, kAhead, kRows, 0},
+      {{kAhead}, kAhead, kOneRow, 1},
+      {{kAhead}, kAhead, kClear, 0},
+      // The expectation changes on the way, or stays too small to lay out.
+      {{kAhead, 2 * kAhead, kAhead + 5}, kAhead + 5, kRows, kAhead + 5},
+      {{kAhead, kAhead - 1}, 0, kRows, kAhead - 1},
+      {{100}, 0, kRows, 100},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.prepared << " prepared, " << c.next << ", "
-                                    << c.batchRows);
+    SCOPED_TRACE(testing::Message() << c.ahead.back() << " ahead, " << c.next << ", " << c.rows);
     list_->clear();
-    list_->prepareRows(c.prepared);
+    for (int rows : c.ahead) list_->layOutAhead(rows);
+    EXPECT_EQ(viewRows(), c.aheadRows);
     EXPECT_EQ(list_->count(), 0);
     EXPECT_EQ(list_->rowState(0), 0);
-    if (c.next == kBatch) list_->appendRows(batchOf(c.batchRows));
+    EXPECT_EQ(list_->cellText(0, 0), "");
+    if (c.next == kRows) list_->appendPlainRows(rowsOf(c.rows));
     if (c.next == kOneRow) list_->appendRow("one\n\nLong");
     if (c.next == kClear) list_->clear();
     EXPECT_EQ(list_->count(), c.rows);
@@ -233,8 +225,9 @@ TEST_F(FunctionListTest, PreparedRowsGiveWayToWhatTheListHolds) {
   }
 
   // A list that holds rows keeps its view as it is.
+  list_->clear();
   list_->appendRows({"a", "b"});
-  list_->prepareRows(100);
+  list_->layOutAhead(2 * kAhead);
   EXPECT_EQ(viewRows(), 2);
   EXPECT_EQ(list_->count(), 2);
 }

@@ -81,13 +81,13 @@ class ListViewTest : public testing::Test {
     list_ = FunctionList::create(GTK_FIXED(fixed), 5, 5, 490, 250, "Function", 180);
     list_->addColumn(1, "Parameter(s)", 190);
     list_->addColumn(2, "Return-Type", 105);
-    FunctionList::RowBatch batch;
-    batch.reserve(rows);
+    std::vector<FunctionRow> made;
+    made.reserve(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i) {
       std::string row = std::to_string(i);
-      batch.add("f" + row, "p" + row + ".l", "Long");
+      made.push_back({false, "f" + row, "p" + row + ".l", "Long"});
     }
-    list_->appendRows(std::move(batch));
+    list_->appendPlainRows(std::move(made));
     gtk_widget_set_size_request(window_, 500, 260);
     gtk_widget_show_all(window_);
     ASSERT_TRUE(gui::waitUntil([&] { return gui::isOnScreen(window_); }));

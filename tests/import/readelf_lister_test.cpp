@@ -166,53 +166,42 @@ TEST_F(ReadelfListerTest, MissingOrUnrunnableReadelfIsReported) {
   EXPECT_TRUE(childstate::children().empty());
 }
 
-// The first table's size is heard once, before any of its names; a listing
-// without a title line announces nothing.
-TEST_F(ReadelfListerTest, TheFirstTablesSizeIsAnnouncedBeforeItsNames) {
-  // The fixture has a dynamic and a full table; the first is the dynamic one.
-  std::string listing;
-  {
-    std::unique_ptr<FILE, int (*)(FILE*)> readelf(
-        popen("LC_ALL=C readelf -s -W " TOLVANE_IMPORT_FIXTURE, "r"), pclose);
-    ASSERT_TRUE(readelf);
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, readelf.get())) > 0;)
-      listing.append(buffer, n);
+// While readelf lists, the number of names expected in all: never fewer
+// than the names given so far, the total at the end, and never more than
+// the believable announcements allow.
+TEST_F(ReadelfListerTest, TheExpectedNamesFollowTheListing) {
+  struct Case {
+    const char* tables;  // ANNOUNCED:FUNCTIONS per table, for the announcing readelf
+    std::size_t mostEntries;
+    std::size_t names;
+    std::size_t mostExpected;  // the most any expectation may say
+  };
+  const Case cases[] = {
+      {"60000:60000", SIZE_MAX, 60000, 60000},
+      {"60000:60000 40000:40000", SIZE_MAX, 100000, 100000},
+      {"1000000000000:3", SIZE_MAX, 3, 3},
+      {"1000000000000:30000", 40000, 30000, 40000},
+  };
+  environment_.set("PATH", std::string(TOLVANE_ANNOUNCING_READELF_DIR) + ":" +
+                               std::getenv("PATH"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tables);
+    environment_.set("TOLVANE_FAKE_TABLES", c.tables);
+    std::size_t names = 0;
+    std::vector<std::size_t> heard;
+    auto outcome = ReadelfLister::listFunctions(
+        "/bin/sh", [&](std::string_view) { ++names; },
+        [&](std::size_t expected) {
+          EXPECT_GE(expected, names);
+          heard.push_back(expected);
+        },
+        c.mostEntries);
+    ASSERT_TRUE(outcome.complete);
+    EXPECT_EQ(names, c.names);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), c.names);
+    EXPECT_LE(*std::max_element(heard.begin(), heard.end()), c.mostExpected);
   }
-  // The records of the first table: the lines between its column header and
-  // the blank line that ends it.
-  std::size_t first = listing.find("Num:");
-  ASSERT_NE(first, std::string::npos);
-  std::size_t header = listing.find('\n', first) + 1;
-  std::size_t records = 0;
-  for (std::size_t at = header; at < listing.size() && listing[at] != '\n';
-       at = listing.find('\n', at) + 1)
-    ++records;
-  ASSERT_GT(records, 10u);
-
-  std::vector<std::string> heard;  // "entries N" and the names, in order
-  auto outcome = ReadelfLister::listFunctions(
-      TOLVANE_IMPORT_FIXTURE, [&](std::string_view name) { heard.emplace_back(name); },
-      [&](std::size_t entries) { heard.push_back("entries " + std::to_string(entries)); });
-  ASSERT_TRUE(outcome.complete);
-  ASSERT_GT(heard.size(), 2u);
-  EXPECT_EQ(heard[0], "entries " + std::to_string(records));
-  EXPECT_EQ(std::count_if(heard.begin(), heard.end(),
-                          [](const std::string& h) { return h.rfind("entries ", 0) == 0; }),
-            1);
-
-  // A listing that never names a table's size.
-  std::ofstream(dir_ / "readelf") << "#!/bin/sh\n"
-                                     "printf 'Symbol table of many entries:\\n   Num: Value\\n'\n"
-                                     "printf '1: 0 0 FUNC GLOBAL DEFAULT 11 only\\n'\n";
-  fs::permissions(dir_ / "readelf", fs::perms::owner_all);
-  environment_.set("PATH", dir_.string() + ":" + std::getenv("PATH"));
-  heard.clear();
-  outcome = ReadelfLister::listFunctions(
-      "/bin/sh", [&](std::string_view name) { heard.emplace_back(name); },
-      [&](std::size_t entries) { heard.push_back("entries " + std::to_string(entries)); });
-  EXPECT_TRUE(outcome.complete);
-  EXPECT_EQ(heard, Names{"only"});
 }
 
 TEST(ChildProcess, ChildrenAreReapedWithoutAMainLoop) {

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -235,6 +237,50 @@ TEST_F(SymbolImporterTest, AnnouncedSizesNeverShowInTheRows) {
   }
   unsetenv("TOLVANE_FAKE_TABLES");
   unsetenv("TOLVANE_FAKE_KILLED");
+}
+
+// A listing started ahead of the import (as the open dialog starts it) is
+// the one read when it lists the path field's path; any other is dropped
+// and the path listed afresh.
+TEST_F(SymbolImporterTest, AListingStartedAheadIsReadOnlyForItsOwnPath) {
+  // A readelf that notes each run, then lists as the real one does.
+  const fs::path runs = dir_ / "runs";
+  const fs::path bin = dir_ / "bin";
+  fs::create_directory(bin);
+  std::ofstream(bin / "readelf") << "#!/bin/sh\necho run >>'" << runs.string()
+                                 << "'\nPATH=${PATH#*:} exec readelf \"$@\"\n";
+  fs::permissions(bin / "readelf", fs::perms::owner_all);
+  setenv("PATH", (bin.string() + ":" + path_).c_str(), 1);
+  std::ofstream(dir_ / "other.so").close();
+  auto runsSoFar = [&] {
+    std::ifstream in(runs);
+    return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+  };
+  struct Case {
+    const char* what;
+    std::string startedFor;  // empty: nothing started ahead
+    long readelfRuns;
+  };
+  const Case cases[] = {
+      {"started for the path itself", TOLVANE_IMPORT_FIXTURE, 1},
+      {"started for another file", (dir_ / "other.so").string(), 2},
+      {"nothing started", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(runs);
+    MainWindow::setPathField(TOLVANE_IMPORT_FIXTURE);
+    std::unique_ptr<ListingReader> started;
+    if (!c.startedFor.empty()) started = SymbolImporter::startListing(c.startedFor);
+    SymbolImporter::importFromPathField(std::move(started));
+    EXPECT_EQ(rows(), rowsOf(kFixtureNames));
+    EXPECT_EQ(runsSoFar(), c.readelfRuns);
+  }
+  // Nothing starts for a path that fails the file test.
+  fs::remove(runs);
+  EXPECT_EQ(SymbolImporter::startListing((dir_ / "missing.so").string()), nullptr);
+  EXPECT_EQ(SymbolImporter::startListing(dir_.string()), nullptr);
+  EXPECT_EQ(runsSoFar(), 0);
 }
 
 TEST_F(SymbolImporterTest, HundredImportsLeaveNoChildAndNoDescriptor) {

@@ -207,40 +207,120 @@ TEST_F(SymbolListingTest, RecordDecision) {
   }
 }
 
-// The size of the first table, from its title line once that line is whole.
-TEST_F(SymbolListingTest, AnnouncedEntriesComeFromTheFirstTablesTitle) {
+// The size each table announces, from its title line once that line is
+// whole, whether the line is one of the two dropped ones or not.
+TEST_F(SymbolListingTest, EveryTablesTitleAnnouncesItsSize) {
+  using Sizes = std::vector<std::size_t>;
   struct Case {
-    const char* start;
-    std::optional<std::size_t> entries;
+    const char* output;
+    Sizes heard;
   };
   const Case cases[] = {
-      {"\nSymbol table '.dynsym' contains 125 entries:\n   Num:", 125},
-      {"\nSymbol table '.dynsym' contains 1 entry:\n", 1},
-      {"Symbol table '.symtab' contains 0 entries:\n", 0},
-      {"\nSymbol table '.dynsym' contains 1000001 entries:\n"
+      {"\nSymbol table '.dynsym' contains 125 entries:\n   Num:", {125}},
+      {"\nSymbol table '.dynsym' contains 1 entry:\n", {1}},
+      {"Symbol table '.symtab' contains 0 entries:\n", {0}},
+      {"\nSymbol table '.dynsym' contains 1000001 entries:\n   Num: Value\n"
+       "     0: 0 0 NOTYPE LOCAL DEFAULT UND\n\n"
        "Symbol table '.symtab' contains 7 entries:\n",
-       1000001},
+       {1000001, 7}},
       // Lines before the first title, as when a file has no dynamic table.
       {"\nDynamic symbol information is not available for displaying symbols.\n\n"
        "Symbol table '.symtab' contains 42 entries:\n",
-       42},
-      // The table's name is the file's and may hold the words and quotes.
-      {"Symbol table 'odd' contains 9 entries:' contains 3 entries:\n", 3},
+       {42}},
+      // The table's name is the file's and may hold the words, quotes and
+      // blanks; blanks around the line are not part of it.
+      {"Symbol table 'odd' contains 9 entries:' contains 3 entries:\n", {3}},
+      {"Symbol table 'two  blanks' contains 5 entries:   \n", {5}},
+      {"  Symbol table '.dynsym' contains 12 entries:\n", {12}},
       // Not yet, or never, a size.
-      {"", std::nullopt},
-      {"\nSymbol table '.dynsym' contains 125 entries:", std::nullopt},
-      {"\nSymbol table '.dynsym' contains 12", std::nullopt},
-      {"readelf: Error: Not an ELF file\n", std::nullopt},
-      {"Symbol table '.dynsym' contains many entries:\n", std::nullopt},
-      {"Symbol table '.dynsym' contains -5 entries:\n", std::nullopt},
-      {"Symbol table '.dynsym' contains 12x entries:\n", std::nullopt},
-      {"Symbol table '.dynsym' contains 12 entries\n", std::nullopt},
-      {"Symbol table '.dynsym' contains 99999999999999999999999 entries:\n", std::nullopt},
-      {"  Symbol table '.dynsym' contains 12 entries:\n", std::nullopt},
+      {"", {}},
+      {"\nSymbol table '.dynsym' contains 125 entries:", {}},
+      {"\nSymbol table '.dynsym' contains 12", {}},
+      {"readelf: Error: Not an ELF file\n", {}},
+      {"Symbol table '.dynsym' contains many entries:\n", {}},
+      {"Symbol table '.dynsym' contains -5 entries:\n", {}},
+      {"Symbol table '.dynsym' contains 12x entries:\n", {}},
+      {"Symbol table '.dynsym' contains 12 entries\n", {}},
+      {"Symbol table '.dynsym' contains 99999999999999999999999 entries:\n", {}},
+      {"Symbol\ttable '.dynsym' contains 12 entries:\n", {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(c.start)));
-    EXPECT_EQ(SymbolListing::announcedEntries(c.start), c.entries);
+    SCOPED_TRACE(testing::PrintToString(std::string(c.output)));
+    Sizes heard;
+    SymbolListing::Parser parser([](std::string_view) {},
+                                 [&](std::size_t entries) { heard.push_back(entries); });
+    parser.feed(c.output);
+    EXPECT_EQ(heard, c.heard);
+  }
+}
+
+TEST(SymbolListing, LastEntryNumberIsReadFromTheLastWholeLine) {
+  struct Case {
+    const char* bytes;
+    std::optional<std::size_t> number;
+  };
+  const Case cases[] = {
+      {"x\n     0: 0 0 NOTYPE\n    41: 0000000000001100    10 FUNC\n", 41},
+      {"\n1234567:\n  7: cut sh", 1234567},
+      {"\n     9: 0 0\n  10", 9},
+      // The line, or its start, is not in the bytes, or is no entry.
+      {"    41: 0 0 FUNC\n", std::nullopt},
+      {"no line feed at all", std::nullopt},
+      {"\n   Num:    Value\n", std::nullopt},
+      {"\n\n", std::nullopt},
+      {"\n    41 0 0 FUNC\n", std::nullopt},
+      {"\n    41:\n", 41},
+      {"\n    -1: 0\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    EXPECT_EQ(SymbolListing::lastEntryNumber(c.bytes), c.number);
+  }
+}
+
+// What is expected of a listing while it goes on, as the import lays the
+// list out for it: never less than what is there, never more than the
+// believable announcements allow.
+TEST(SymbolListing, NameForecastFollowsTheShareOfNamesInTheTable) {
+  constexpr std::size_t kMany = 1000000;
+  struct Step {
+    std::optional<std::size_t> title;  // a table's title announcing this many
+    std::size_t listed;                // entries of the table shown so far
+    std::size_t names;                 // names given so far, in all
+    std::size_t expected;
+  };
+  struct Case {
+    const char* what;
+    std::size_t mostEntries;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"nothing announced", kMany, {{std::nullopt, 5000, 4000, 4000}}},
+      {"every entry a name", kMany, {{kMany, 0, 0, 0}, {std::nullopt, 2000, 2000, kMany}}},
+      {"too few entries shown to tell", kMany,
+       {{kMany, 0, 0, 0}, {std::nullopt, 1023, 1023, 1023}}},
+      {"one entry in fifty a name", kMany,
+       {{500000, 0, 0, 0}, {std::nullopt, 5000, 100, 10000}, {std::nullopt, 250000, 5000, 10000}}},
+      {"a second table after the first", kMany,
+       {{100000, 0, 0, 0},
+        {std::nullopt, 50000, 50000, 100000},
+        {200000, 0, 100000, 100000},
+        {std::nullopt, 100000, 150000, 200000}}},
+      {"announcements beyond belief", 3000,
+       {{2000, 0, 0, 0}, {std::nullopt, 1500, 1500, 2000}, {5000, 0, 2000, 2000},
+        {std::nullopt, 1100, 3000, 3000}}},
+      {"a table longer than it announced", kMany,
+       {{2000, 0, 0, 0}, {std::nullopt, 2500, 2500, 2500}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SymbolListing::NameForecast forecast(c.mostEntries);
+    for (const Step& step : c.steps) {
+      if (step.title) forecast.table(*step.title, step.names);
+      forecast.listed(step.listed);
+      EXPECT_EQ(forecast.expected(step.names), step.expected)
+          << "after " << step.listed << " entries and " << step.names << " names";
+    }
   }
 }
 

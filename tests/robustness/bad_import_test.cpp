@@ -1,13 +1,19 @@
 // The import on paths a careless or hostile user can pick and on a readelf
 // that dies before its listing is done: every outcome is a whole list, an
 // empty one or the old one, never a part of a listing.
+#include "app/event_wait.hpp"
 #include "import/child_state.hpp"
 #include "import/import_window_test.hpp"
 #include "support/files.hpp"
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +31,8 @@ const std::vector<std::string> kNoBox;
 const std::vector<std::string> kNotFound = {"SO-File not found."};
 const std::vector<std::string> kCutShort = {
     "readelf was stopped before it finished the listing. No functions were imported."};
+const std::vector<std::string> kOutOfMemory = {
+    "There is not enough memory for the listing. No functions were imported."};
 
 using testfiles::readFile;
 using testfiles::writeFile;
@@ -56,6 +64,40 @@ class BadImportTest : public ImportWindowTest {
 
   std::vector<FunctionRow> fixtureRows_;
 };
+
+// A size of this process from /proc/self/status in KiB: "VmRSS" resident
+// now, "VmHWM" the most resident since the last resetPeakResident.
+long statusKiB(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A copy of the fixture library whose .dynsym section header claims
+// `entries` entries. The file is made as long as the claim needs, with a
+// hole, so that readelf believes it while it takes the fixture's few blocks
+// on disk.
+fs::path claimingCopy(const fs::path& path, std::uint64_t entries) {
+  std::string elf = readFile(TOLVANE_IMPORT_FIXTURE);
+  Elf64_Ehdr header;
+  std::memcpy(&header, elf.data(), sizeof header);
+  for (unsigned i = 0; i < header.e_shnum; ++i) {
+    std::size_t at = header.e_shoff + i * std::size_t{header.e_shentsize};
+    Elf64_Shdr section;
+    std::memcpy(&section, elf.data() + at, sizeof section);
+    if (section.sh_type != SHT_DYNSYM) continue;
+    section.sh_size = entries * section.sh_entsize;
+    std::memcpy(elf.data() + at, &section, sizeof section);
+    writeFile(path, elf);
+    fs::resize_file(path, std::max<std::uint64_t>(elf.size(), section.sh_offset + section.sh_size));
+    return path;
+  }
+  ADD_FAILURE() << "the fixture has no .dynsym";
+  return path;
+}
 
 // A path of exactly `length` bytes below `dir`, made of folders of 200
 // characters (created when `create`) and a file name that fills up the rest.
@@ -177,6 +219,70 @@ TEST_F(BadImportTest, ReadelfThatDiesBeforeTheEnd) {
       EXPECT_EQ(listed, std::vector<FunctionRow>()) << "neither the old rows nor a part";
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever size readelf announces for a table, the import costs what the
+// listed rows need and no more: nothing is reserved or laid out for entries
+// the file cannot hold, however large it claims to be.
+TEST_F(BadImportTest, AnnouncedCountsCostNoMoreThanTheListedRows) {
+  // readelf believes the claim, as the file looks long enough, and fails to
+  // allocate the table: the title stays, the rows of .symtab follow.
+  const fs::path claiming = claimingCopy(dir_ / "claims-3e9.so", 3'000'000'000);
+  const auto symtab = std::find_if(fixtureRows_.begin(), fixtureRows_.end(), [](const auto& row) {
+    return row.name == "deregister_tm_clones";
+  });
+  ASSERT_NE(symtab, fixtureRows_.end());
+  const std::vector<FunctionRow> symtabRows(symtab, fixtureRows_.end());
+  // A 256 MB file that is nothing but a hole, for the announcing readelf.
+  const fs::path hole = dir_ / "hole.so";
+  writeFile(hole, "");
+  fs::resize_file(hole, 256 << 20);
+  auto functions = [](int count) {
+    std::vector<FunctionRow> rows;
+    for (int i = 0; i < count; ++i) rows.push_back({false, "f" + std::to_string(i), "", "Long"});
+    return rows;
+  };
+
+  struct Case {
+    const char* what;
+    fs::path path;
+    const char* tables;  // for the announcing readelf; the real one when null
+    std::vector<FunctionRow> rows;
+  };
+  const Case cases[] = {
+      {"real readelf, .dynsym claims 3e9 entries", claiming, nullptr, symtabRows},
+      {"2^31 - 1 announced, 3 listed", hole, "2147483647:3", functions(3)},
+      {"2^64 - 1 announced, 3 listed", hole, "18446744073709551615:3", functions(3)},
+      {"beyond 2^64 announced, 3 listed", hole, "99999999999999999999999:3", functions(3)},
+      {"a claim in every table", hole, "2147483647:2 2147483647:1", functions(3)},
+  };
+  FunctionList& list = MainWindow::functionList();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setenv("PATH", path_.c_str(), 1);
+    ASSERT_EQ(import(TOLVANE_IMPORT_FIXTURE), kNoBox);
+    if (c.tables) {
+      setenv("PATH", (std::string(TOLVANE_ANNOUNCING_READELF_DIR) + ":" + path_).c_str(), 1);
+      setenv("TOLVANE_FAKE_TABLES", c.tables, 1);
+    }
+    EventWait::processPending();
+    const long before = statusKiB("VmRSS");
+    resetPeakResident();
+
+    EXPECT_EQ(import(c.path.string()), kNoBox);
+    EventWait::processPending();
+    EXPECT_EQ(rows(), c.rows);
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(list.view()), nullptr),
+              static_cast<int>(c.rows.size()));
+    // A few rows take a few KiB; every row laid out or made room for
+    // beyond them would show by the million.
+    EXPECT_LT(statusKiB("VmHWM"), before + 64 * 1024);
+  }
+  unsetenv("TOLVANE_FAKE_TABLES");
 }
 
 }  // namespace
