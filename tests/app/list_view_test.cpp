@@ -144,21 +144,32 @@ class ListViewTest : public testing::Test {
   }
 
   // The cell that the list's accessible hands out for the middle of the
-  // shown cell at `row` and `column`, as mouse review asks for it.
-  AtkPtr refAtPoint(int row, int column) {
+  // shown cell at `row` and `column`, as mouse review asks for it, or
+  // nullptr; `modelAsked`, if given, counts the model's answers to that
+  // question. The point is taken from where the window is on the screen,
+  // asked again until the answer is the cell of that row and column, as the
+  // window manager may still be placing the window.
+  AtkPtr refAtPoint(int row, int column, int* modelAsked = nullptr) {
     GtkTreeView* view = list_->view();
-    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-    GdkRectangle area;
-    gtk_tree_view_get_cell_area(view, path, gtk_tree_view_get_column(view, column), &area);
-    gtk_tree_path_free(path);
-    gint x = 0, y = 0;
-    gtk_tree_view_convert_bin_window_to_widget_coords(view, area.x + area.width / 2,
-                                                      area.y + area.height / 2, &x, &y);
-    gint left = 0, top = 0;
-    atk_component_get_extents(ATK_COMPONENT(ours_), &left, &top, nullptr, nullptr,
-                              ATK_XY_WINDOW);
-    return AtkPtr(atk_component_ref_accessible_at_point(ATK_COMPONENT(ours_), left + x, top + y,
-                                                        ATK_XY_WINDOW));
+    AtkPtr cell;
+    gui::waitUntil([&] {
+      GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+      GdkRectangle area;
+      gtk_tree_view_get_cell_area(view, path, gtk_tree_view_get_column(view, column), &area);
+      gtk_tree_path_free(path);
+      gint x = 0, y = 0;
+      gtk_tree_view_convert_bin_window_to_widget_coords(view, area.x + area.width / 2,
+                                                        area.y + area.height / 2, &x, &y);
+      gint left = 0, top = 0;
+      atk_component_get_extents(ATK_COMPONENT(ours_), &left, &top, nullptr, nullptr,
+                                ATK_XY_WINDOW);
+      hasChildCalls = 0;
+      cell.reset(atk_component_ref_accessible_at_point(ATK_COMPONENT(ours_), left + x, top + y,
+                                                       ATK_XY_WINDOW));
+      if (modelAsked) *modelAsked = hasChildCalls;
+      return cell && atk_object_get_index_in_parent(cell.get()) == (row + 1) * 3 + column;
+    });
+    return cell;
   }
 
   GtkWidget* window_ = nullptr;
@@ -375,10 +386,10 @@ TEST_F(ListViewTest, HandsOutTheCellAtAPointAsTheCellAtItsRowAndColumn) {
   } cases[] = {{3, 0}, {5, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "row " << c.row << ", column " << c.column);
-    hasChildCalls = 0;
-    AtkPtr cell(refAtPoint(c.row, c.column));
+    int modelAsked = 0;
+    AtkPtr cell(refAtPoint(c.row, c.column, &modelAsked));
     ASSERT_TRUE(cell);
-    EXPECT_LT(hasChildCalls, 100);
+    EXPECT_LT(modelAsked, 100);
     AtkPtr theirs(atk_table_ref_at(ATK_TABLE(theirs_.get()), c.row, c.column));
     EXPECT_EQ(describe(cell.get(), ours_), describe(theirs.get(), theirs_.get()));
 
