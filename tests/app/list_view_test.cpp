@@ -144,11 +144,12 @@ class ListViewTest : public testing::Test {
   }
 
   // The cell that the list's accessible hands out for the middle of the
-  // shown cell at `row` and `column`, as mouse review asks for it, or
-  // nullptr; `modelAsked`, if given, counts the model's answers to that
-  // question. The point is taken from where the window is on the screen,
-  // asked again until the answer is the cell of that row and column, as the
-  // window manager may still be placing the window.
+  // shown cell at `row` and `column`, as mouse review asks for it;
+  // `modelAsked`, if given, counts the model's answers to that question.
+  // The point is taken from where the window is on the screen and asked
+  // again until the answer is the cell of that row and column, as the
+  // window manager may still be placing the window; after the wait's
+  // timeout, the last answer (another cell, or nullptr).
   AtkPtr refAtPoint(int row, int column, int* modelAsked = nullptr) {
     GtkTreeView* view = list_->view();
     AtkPtr cell;
