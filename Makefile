@@ -12,7 +12,7 @@ DESTDIR ?=
 # `make deb`: a tree of its own, built with Debian's flags.
 DEB_BUILD ?= build-deb
 # `make bench`: a Release tree of its own; BENCH_CPUS=0,1 runs the figures on
-# those cores only (as on a 2-core machine); BENCH_ONLY=header (or startup)
+# those cores only (as on a 2-core machine); BENCH_ONLY=header (or startup, a11y)
 # measures those figures alone and prints them.
 BENCH_BUILD ?= build-bench
 BENCH_ROUNDS ?= 11
@@ -107,7 +107,7 @@ deb: deps-deb
 
 bench: deps-bench
 	$(CMAKE) -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BENCH=ON $(CMAKE_FLAGS)
-	$(CMAKE) --build $(BENCH_BUILD) -j $(JOBS) --target tolvane tolvane_bench bench_bare_window bench_drawn_watch
+	$(CMAKE) --build $(BENCH_BUILD) -j $(JOBS) --target tolvane tolvane_bench bench_bare_window bench_drawn_watch bench_readelf_clock
 	$(if $(BENCH_CPUS),taskset -c $(BENCH_CPUS)) scripts/run-in-x python3 bench/run_bench.py \
 	  --build $(BENCH_BUILD) --rounds $(BENCH_ROUNDS) --results bench/results.md \
 	  $(if $(BENCH_ONLY),--only $(BENCH_ONLY))

@@ -114,11 +114,13 @@ AtkObject* handedOut(AtkObject* cell) {
 // tree views: its type is known only once the bridge has been loaded. It
 // answers as the toolkit's own does, in two ways.
 //
-// Handing out a cell or counting the children, it lets the toolkit's code
-// answer, with the model counting its rows without a walk meanwhile
-// (RowSlots::CountWithoutWalk; the test HandsOutCellsWithoutAskingAboutEveryRow
-// counts the model's answers), and lets a container cell it hands out be
-// freed (above; FreesAFirstColumnCellAndItsPartsOnceNothingHoldsThem).
+// Handing out a cell (by index, or under a point) or counting the children,
+// it lets the toolkit's code answer, with the model counting its rows
+// without a walk meanwhile (RowSlots::CountWithoutWalk; the test
+// HandsOutCellsWithoutAskingAboutEveryRow counts the model's answers), and
+// lets a container cell it hands out be freed (above;
+// FreesAFirstColumnCellAndItsPartsOnceNothingHoldsThem,
+// HandsOutTheCellAtAPointAsTheCellAtItsRowAndColumn).
 //
 // Every question about a row by its number (the cell at a row and column,
 // whether a row is selected, selecting and unselecting one, a row's header
@@ -147,6 +149,7 @@ AtkObject* handedOut(AtkObject* cell) {
 AtkObjectClass* toolkitClass = nullptr;         // the toolkit's accessible class for tree views
 AtkTableIface* toolkitTable = nullptr;          // and its table methods
 AtkSelectionIface* toolkitSelection = nullptr;  // and its selection methods
+AtkComponentIface* toolkitComponent = nullptr;  // and its component methods
 
 GtkTreeView* viewOf(gpointer accessible) {
   GtkWidget* widget = GTK_ACCESSIBLE(accessible)->widget;
@@ -218,6 +221,15 @@ AtkObject* refAt(AtkTable* table, gint row, gint column) {
   }
   gint index = getIndexAt(table, row, column);
   return index < 0 ? nullptr : atk_object_ref_accessible_child(ATK_OBJECT(table), index);
+}
+
+// The cell under a point, for mouse review. The toolkit finds its row
+// from the view's own path there, without a walk, but hands the cell out
+// through its own ref_child rather than the accessible's: it comes by
+// refChild's way here, counted without a walk and made freeable.
+AtkObject* refAccessibleAtPoint(AtkComponent* component, gint x, gint y, AtkCoordType coords) {
+  RowSlots::CountWithoutWalk counting(modelOf(component));
+  return handedOut(toolkitComponent->ref_accessible_at_point(component, x, y, coords));
 }
 
 gboolean isRowSelected(AtkTable* table, gint row) {
@@ -326,6 +338,11 @@ void accessibleSelectionInit(gpointer iface, gpointer) {
   selection->is_child_selected = isChildSelected;
 }
 
+void accessibleComponentInit(gpointer iface, gpointer) {
+  toolkitComponent = static_cast<AtkComponentIface*>(g_type_interface_peek_parent(iface));
+  static_cast<AtkComponentIface*>(iface)->ref_accessible_at_point = refAccessibleAtPoint;
+}
+
 // G_TYPE_INVALID when the toolkit's accessible for tree views is not a
 // table that can be derived from (no bridge loaded).
 GType accessibleType() {
@@ -334,7 +351,8 @@ GType accessibleType() {
                                                          GTK_TYPE_TREE_VIEW);
     GType toolkit = factory ? atk_object_factory_get_accessible_type(factory) : G_TYPE_INVALID;
     if (!g_type_is_a(toolkit, GTK_TYPE_ACCESSIBLE) || !g_type_is_a(toolkit, ATK_TYPE_TABLE) ||
-        !g_type_is_a(toolkit, ATK_TYPE_SELECTION) || !G_TYPE_IS_DERIVABLE(toolkit))
+        !g_type_is_a(toolkit, ATK_TYPE_SELECTION) || !g_type_is_a(toolkit, ATK_TYPE_COMPONENT) ||
+        !G_TYPE_IS_DERIVABLE(toolkit))
       return G_TYPE_INVALID;
     GTypeQuery query;
     g_type_query(toolkit, &query);
@@ -348,6 +366,8 @@ GType accessibleType() {
     g_type_add_interface_static(made, ATK_TYPE_TABLE, &table);
     const GInterfaceInfo selection = {accessibleSelectionInit, nullptr, nullptr};
     g_type_add_interface_static(made, ATK_TYPE_SELECTION, &selection);
+    const GInterfaceInfo component = {accessibleComponentInit, nullptr, nullptr};
+    g_type_add_interface_static(made, ATK_TYPE_COMPONENT, &component);
     return made;
   }();
   return type;

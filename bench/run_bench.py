@@ -19,7 +19,8 @@ Figures:
   import parts  the import's pieces one by one in the program, for reference
   re-import 20 imports of libLLVM-14 into one window, resident set
   accessibility  with the bridge loaded: a key in the list, reading cells
-            through AT-SPI, closing after the largest import
+            through AT-SPI (back to back, and on libLLVM-14 also spaced as
+            a person reads them), closing after the import
   start-up  exec to the main window drawn (watched from outside through X
             Damage), against a bare GTK+ 2 window with the same nine controls
   clear     FunctionList::clear of 50,000 shown rows
@@ -36,8 +37,8 @@ Figures:
             the same yardstick; the resident set over repeated runs in one
             window
 
-`--only header` (or `--only startup`) measures those figures alone and prints
-them, leaving bench/results.md as it is.
+`--only header` (or `--only startup`, or `--only a11y`) measures those figures
+alone and prints them, leaving bench/results.md as it is.
 """
 
 import argparse
@@ -66,6 +67,12 @@ MEMORY_ROUNDS = 3
 # costs a walk over every row; more on libLLVM-14, enough to show whether the
 # runs slow down as cells pile up.
 A11Y_CELLS = {"largest": 150, "libLLVM-14": 1500}
+# The AT-SPI bridge holds every cell it hands out for about 15 s (for the
+# client's next question), so runs read back to back pile up the cells of
+# the runs before them. A person moving through the list reads far fewer
+# than 1,500 cells a second: runs this far apart, beyond the hold and the
+# second its timer may come late, read as such a person meets the list.
+A11Y_SPACING_S = 20
 SYSTEM_PYTHON = "/usr/bin/python3"  # the one that has pyatspi
 
 TARGETS = {
@@ -81,6 +88,7 @@ TARGETS = {
     "reimport-mb": 2.0,
     "a11y-key-ms": 50.0,
     "a11y-close-ms": 1000.0,
+    "a11y-spaced": 1.50,  # fourth spaced run x the first
     "header": 1.15,     # x clang -fsyntax-only
     "header-mb": 2.0,   # resident set back within this after a fill
 }
@@ -374,11 +382,12 @@ class Bench:
             self.samples[f"resident MB after each of {REIMPORTS} imports, run {n}"] = [
                 values[f"rss_mb_{i}"] for i in range(1, REIMPORTS + 1)]
 
-    def a11y_figure(self, name, lib, rows, cells):
+    def a11y_figure(self, name, lib, rows, cells, spacing_s=0):
+        """With `spacing_s`, four more runs of reading cells, that far apart."""
         log(f"accessibility bridge loaded: {lib}")
         values = run_keyed(["dbus-run-session", "--", SYSTEM_PYTHON, "-B", self.ui, "a11y",
-                            self.watch, self.tolvane, lib, str(rows), str(cells)],
-                           timeout=900)
+                            self.watch, self.tolvane, lib, str(rows), str(cells)] +
+                           ([str(spacing_s)] if spacing_s else []), timeout=900)
         label = f"{name}, {rows} rows, bridge loaded"
         key, close = TARGETS["a11y-key-ms"], TARGETS["a11y-close-ms"]
         self.add(f"key Down in the list, {label}, until drawn", values["key_ms"], "ms",
@@ -393,9 +402,18 @@ class Bench:
         self.add(f"close after the import, {label}", values["close_ms"], "ms", "target", close,
                  values["close_ms"] / close, f"<= {close:.0f} ms", values["close_ms"] <= close)
         reads = [values[f"read_{i}_ms"] for i in range(1, 5)]
-        self.add(f"read {cells} cells through AT-SPI, fourth run, {name}", reads[-1], "ms",
-                 "first run", reads[0], reads[-1] / reads[0], "(flat: near 1.00x)", None)
-        self.samples[f"read {cells} cells through AT-SPI, {name}, runs 1 to 4, ms"] = reads
+        self.add(f"read {cells} cells through AT-SPI, fourth run, {name}, back to back",
+                 reads[-1], "ms", "first run", reads[0], reads[-1] / reads[0],
+                 "(for reference)", None)
+        self.samples[f"read {cells} cells through AT-SPI, {name}, back to back, runs 1 to 4, "
+                     "ms"] = reads
+        if spacing_s:
+            spaced = [values[f"spaced_read_{i}_ms"] for i in range(1, 5)]
+            ratio, target = spaced[-1] / spaced[0], TARGETS["a11y-spaced"]
+            self.add(f"  same, the runs {spacing_s} s apart", spaced[-1], "ms", "first run",
+                     spaced[0], ratio, f"<= {target:.2f}x", ratio <= target)
+            self.samples[f"read {cells} cells through AT-SPI, {name}, {spacing_s} s apart, "
+                         "runs 1 to 4, ms"] = spaced
 
     def outside_header_figure(self, label, lib, header):
         """The ".h" command from outside, Return to the painted list, against
@@ -575,13 +593,41 @@ HEADER_HOW = (
     "FunctionList::setCellText and the list until painted.")
 
 
+def real_libraries(notes):
+    """The real libraries that the machine has, as (label, path); a note in
+    `notes` for each that it lacks."""
+    real = []
+    arch = "/usr/lib/x86_64-linux-gnu"
+    for label, names in (("libz", ["libz.so.1"]), ("libgtk-x11-2.0", ["libgtk-x11-2.0.so.0"]),
+                         ("libLLVM-14", ["libLLVM-14.so.1"]), ("libLLVM-15", ["libLLVM-15.so.1"])):
+        version = label.partition("-")[2] if label.startswith("libLLVM") else None
+        folders = [arch] + ([f"/usr/lib/llvm-{version}/lib"] if version else [])
+        found = next((os.path.join(folder, name) for folder in folders for name in names
+                      if os.path.exists(os.path.join(folder, name))), None)
+        if found:
+            real.append((label, found))
+        else:
+            notes.append(f"{label} is not measured: no {names[0]} in " + " or ".join(folders))
+    return real
+
+
+def a11y_figures(bench, largest, llvm14):
+    """The accessibility figures: the largest generated library, and
+    libLLVM-14 (where the machine has it) with its runs spaced too."""
+    bench.a11y_figure(shape_label(GENERATED[-1], "stripped"), largest, GENERATED[-1],
+                      A11Y_CELLS["largest"])
+    if llvm14:
+        bench.a11y_figure("libLLVM-14", llvm14, bench.rows_of(llvm14), A11Y_CELLS["libLLVM-14"],
+                          A11Y_SPACING_S)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     parser.add_argument("--rounds", type=int, default=11)
     parser.add_argument("--results", default=os.path.join(HERE, "results.md"))
-    parser.add_argument("--only", choices=("header", "startup"),
+    parser.add_argument("--only", choices=("header", "startup", "a11y"),
                         help="measure these figures alone and print them; results.md is kept")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
@@ -600,6 +646,13 @@ def main():
             for label, lib, header in HEADERS:
                 bench.header_figure(label, lib, header)
                 bench.outside_header_figure(label, lib, header)
+        elif args.only == "a11y":
+            notes = []
+            a11y_figures(bench, generated_library(os.path.join(build, "bench-cache"),
+                                                  GENERATED[-1], "stripped"),
+                         dict(real_libraries(notes)).get("libLLVM-14"))
+            for note in notes:
+                log(note)
         else:
             bench.startup_figure()
         print(text_table(table(bench.rows)))
@@ -610,19 +663,7 @@ def main():
     facts = machine_facts()
     notes = []
     cache = os.path.join(build, "bench-cache")
-    # The real libraries, where the machine has them.
-    real = []  # label, path
-    arch = "/usr/lib/x86_64-linux-gnu"
-    for label, names in (("libz", ["libz.so.1"]), ("libgtk-x11-2.0", ["libgtk-x11-2.0.so.0"]),
-                         ("libLLVM-14", ["libLLVM-14.so.1"]), ("libLLVM-15", ["libLLVM-15.so.1"])):
-        version = label.partition("-")[2] if label.startswith("libLLVM") else None
-        folders = [arch] + ([f"/usr/lib/llvm-{version}/lib"] if version else [])
-        found = next((os.path.join(folder, name) for folder in folders for name in names
-                      if os.path.exists(os.path.join(folder, name))), None)
-        if found:
-            real.append((label, found))
-        else:
-            notes.append(f"{label} is not measured: no {names[0]} in " + " or ".join(folders))
+    real = real_libraries(notes)
     node, why = fetch_libnode(cache)
     if node:
         real.append(("libnode", node))
@@ -646,10 +687,7 @@ def main():
             bench.parts_figure(label, paths[label])
     if llvm14:
         bench.reimport_figure(llvm14)
-    bench.a11y_figure(largest_generated, paths[largest_generated], GENERATED[-1],
-                      A11Y_CELLS["largest"])
-    if llvm14:
-        bench.a11y_figure("libLLVM-14", llvm14, bench.rows_of(llvm14), A11Y_CELLS["libLLVM-14"])
+    a11y_figures(bench, paths[largest_generated], llvm14)
     bench.startup_figure()
     bench.clear_figure(most_rows)
     bench.export_figure(most_rows)
@@ -727,7 +765,14 @@ def main():
         "selection takes by itself shown beside it); "
         f"{A11Y_CELLS['largest']} (largest) or {A11Y_CELLS['libLLVM-14']} (libLLVM-14) cells "
         "read through AT-SPI (Table.getAccessibleAt and the name), four runs one after the "
-        "other over the next rows; Alt+F4 to the end of the process. One run per bench.",
+        "other over the next rows; on libLLVM-14 then four more runs over the rows after "
+        f"those, each after {A11Y_SPACING_S} s without a question. The bridge holds every "
+        "object it hands out for about 15 s, for the client's next question, so runs read "
+        "back to back pile up the cells of the runs before them (for reference); a person "
+        "moving through the list with a screen reader reads far fewer than 1,500 cells a "
+        f"second, and runs {A11Y_SPACING_S} s apart, beyond that hold, read as they do: the "
+        f"goal, the fourth spaced run within {TARGETS['a11y-spaced']:.2f}x of the first, is "
+        "theirs. Alt+F4 to the end of the process. One run per bench.",
         f"- start-up, over {STARTUP_ROUNDS} rounds: `bench_drawn_watch` starts the program and "
         "follows every drawing into "
         "its top-level window through the X Damage extension; drawn is the last drawing "

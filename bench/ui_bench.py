@@ -11,14 +11,16 @@ window manager (scripts/run-in-x) and bench_drawn_watch.
       of bench_readelf_clock, which then stands in for readelf, also
       readelf_ms (its start to its exit), return_to_readelf_ms and
       exit_to_drawn_ms (readelf's exit to the last drawing).
-  ui_bench.py a11y WATCH TOLVANE LIB ROWS CELLS
+  ui_bench.py a11y WATCH TOLVANE LIB ROWS CELLS [SPACING_S]
       The same import with the accessibility bridge loaded (run it inside
       dbus-run-session), then: key_ms, the median time from a Down key in
       the list to its last drawing; key_answered_ms, from a Down key until
       the selection read through AT-SPI has moved, and selection_query_ms,
       the time that reading the selection takes by itself; read_N_ms, the time to read the names
-      of the N-th run of CELLS cells through AT-SPI, row after row; close_ms,
-      from Alt+F4 to the end of the process.
+      of the N-th run of CELLS cells through AT-SPI, row after row, the runs
+      back to back; with SPACING_S, spaced_read_N_ms, four more runs over
+      the next rows, each after SPACING_S seconds without a question;
+      close_ms, from Alt+F4 to the end of the process.
   ui_bench.py header WATCH TOLVANE LIB HEADER RUNS
       LIB imported as above, then the ".h" command RUNS times in the same
       window: ".h" clicked, HEADER typed into the "Open C header" chooser,
@@ -211,7 +213,7 @@ def header_figure(watcher, binary, lib, header, runs):
         process.wait()
 
 
-def a11y_figure(watcher, binary, lib, rows, cells):
+def a11y_figure(watcher, binary, lib, rows, cells, spacing_s=0.0):
     harness.pyatspi.Registry.getDesktop(0)  # the bus up before the program
     with tempfile.TemporaryDirectory(prefix="tolvane-bench-") as scratch:
         tolvane = harness.Tolvane(binary, scratch, os.path.join(scratch, "stderr"))
@@ -249,13 +251,28 @@ def a11y_figure(watcher, binary, lib, rows, cells):
 
             table = tolvane.table().queryTable()
             per_row = 3
-            for run in range(READ_RUNS):
-                first = run * cells // per_row
+            rows_per_run = cells // per_row
+
+            def read_run(first):
                 started = time.monotonic()
-                for row in range(first, first + cells // per_row):
+                for row in range(first, first + rows_per_run):
                     for column in range(per_row):
                         table.getAccessibleAt(row, column).name
-                print_value(f"read_{run + 1}_ms", (time.monotonic() - started) * 1000)
+                return (time.monotonic() - started) * 1000
+
+            for run in range(READ_RUNS):
+                print_value(f"read_{run + 1}_ms", read_run(run * rows_per_run))
+            if spacing_s:
+                # The bridge holds every object it hands out for a while
+                # after the answer, for the client's next question; a person
+                # moving through the list asks far more slowly than a run
+                # reads. Each spaced run waits out that hold, the first one
+                # the hold of the runs above too. Nothing to await here but
+                # the clock: what the bridge holds cannot be seen from outside.
+                for run in range(READ_RUNS):
+                    time.sleep(spacing_s)
+                    print_value(f"spaced_read_{run + 1}_ms",
+                                read_run((READ_RUNS + run) * rows_per_run))
 
             tolvane.close_main_window()
             started = time.monotonic()
@@ -270,8 +287,9 @@ def main():
         import_figure(*sys.argv[2:])
     elif len(sys.argv) == 7 and sys.argv[1] == "header":
         header_figure(*sys.argv[2:6], int(sys.argv[6]))
-    elif len(sys.argv) == 7 and sys.argv[1] == "a11y":
-        a11y_figure(*sys.argv[2:5], int(sys.argv[5]), int(sys.argv[6]))
+    elif len(sys.argv) in (7, 8) and sys.argv[1] == "a11y":
+        a11y_figure(*sys.argv[2:5], int(sys.argv[5]), int(sys.argv[6]),
+                    *(float(spacing) for spacing in sys.argv[7:]))
     else:
         raise SystemExit(__doc__)
 

@@ -143,6 +143,36 @@ class ListViewTest : public testing::Test {
     return text;
   }
 
+  // The cell that the list's accessible hands out for the middle of the
+  // shown cell at `row` and `column`, as mouse review asks for it;
+  // `modelAsked`, if given, counts the model's answers to that question.
+  // The point is taken from where the window is on the screen and asked
+  // again until the answer is the cell of that row and column, as the
+  // window manager may still be placing the window; after the wait's
+  // timeout, the last answer (another cell, or nullptr).
+  AtkPtr refAtPoint(int row, int column, int* modelAsked = nullptr) {
+    GtkTreeView* view = list_->view();
+    AtkPtr cell;
+    gui::waitUntil([&] {
+      GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+      GdkRectangle area;
+      gtk_tree_view_get_cell_area(view, path, gtk_tree_view_get_column(view, column), &area);
+      gtk_tree_path_free(path);
+      gint x = 0, y = 0;
+      gtk_tree_view_convert_bin_window_to_widget_coords(view, area.x + area.width / 2,
+                                                        area.y + area.height / 2, &x, &y);
+      gint left = 0, top = 0;
+      atk_component_get_extents(ATK_COMPONENT(ours_), &left, &top, nullptr, nullptr,
+                                ATK_XY_WINDOW);
+      hasChildCalls = 0;
+      cell.reset(atk_component_ref_accessible_at_point(ATK_COMPONENT(ours_), left + x, top + y,
+                                                       ATK_XY_WINDOW));
+      if (modelAsked) *modelAsked = hasChildCalls;
+      return cell && atk_object_get_index_in_parent(cell.get()) == (row + 1) * 3 + column;
+    });
+    return cell;
+  }
+
   GtkWidget* window_ = nullptr;
   std::unique_ptr<FunctionList> list_;
   AtkObject* ours_ = nullptr;  // the view's own
@@ -347,6 +377,34 @@ TEST_F(ListViewTest, FreesAFirstColumnCellAndItsPartsOnceNothingHoldsThem) {
   }
 }
 
+// Mouse review asks for the cell under the pointer: it comes with the same
+// care as a cell asked for by row and column, for a container cell and a
+// plain one. It is the cell shown there, found without asking about every
+// row, and once nothing holds it or its parts they are freed.
+TEST_F(ListViewTest, HandsOutTheCellAtAPointAsTheCellAtItsRowAndColumn) {
+  const struct {
+    int row, column;
+  } cases[] = {{3, 0}, {5, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << ", column " << c.column);
+    int modelAsked = 0;
+    AtkPtr cell(refAtPoint(c.row, c.column, &modelAsked));
+    ASSERT_TRUE(cell);
+    EXPECT_LT(modelAsked, 100);
+    AtkPtr theirs(atk_table_ref_at(ATK_TABLE(theirs_.get()), c.row, c.column));
+    EXPECT_EQ(describe(cell.get(), ours_), describe(theirs.get(), theirs_.get()));
+
+    std::vector<std::unique_ptr<Freed>> freed;
+    freed.push_back(std::make_unique<Freed>(cell.get()));
+    for (int i = 0, n = atk_object_get_n_accessible_children(cell.get()); i < n; ++i) {
+      AtkPtr part(atk_object_ref_accessible_child(cell.get(), i));
+      freed.push_back(std::make_unique<Freed>(part.get()));
+    }
+    cell.reset();
+    for (std::size_t i = 0; i < freed.size(); ++i) EXPECT_TRUE(*freed[i]) << "object " << i;
+  }
+}
+
 // A list of a million rows, two of them ticked with real clicks, read at
 // rows past the 65,536th and in any order. The toolkit's own accessible
 // finds such rows by a recursion one frame deep per row before them, which
@@ -409,6 +467,12 @@ class DeepListViewTest : public ListViewTest {
 };
 
 TEST_F(DeepListViewTest, ReadsEveryCellAndAnswersForEveryRowInAnyOrder) {
+  // The last row, shown since it was ticked, under the pointer too.
+  AtkPtr under(refAtPoint(kDeepRows - 1, 1));
+  AtkPtr last(atk_table_ref_at(ATK_TABLE(ours_), kDeepRows - 1, 1));
+  ASSERT_TRUE(under);
+  EXPECT_EQ(under.get(), last.get());
+
   for (const auto& order : orders_)
     for (int row : order) EXPECT_EQ(readRow(row), expectedRow(row));
 
