@@ -107,7 +107,7 @@ deb: deps-deb
 
 bench: deps-bench
 	$(CMAKE) -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BENCH=ON $(CMAKE_FLAGS)
-	$(CMAKE) --build $(BENCH_BUILD) -j $(JOBS) --target tolvane tolvane_bench bench_bare_window bench_drawn_watch
+	$(CMAKE) --build $(BENCH_BUILD) -j $(JOBS) --target tolvane tolvane_bench bench_bare_window bench_drawn_watch bench_readelf_clock
 	$(if $(BENCH_CPUS),taskset -c $(BENCH_CPUS)) scripts/run-in-x python3 bench/run_bench.py \
 	  --build $(BENCH_BUILD) --rounds $(BENCH_ROUNDS) --results bench/results.md \
 	  $(if $(BENCH_ONLY),--only $(BENCH_ONLY))
