@@ -67,9 +67,9 @@ Filling finish(Pending pending, const std::vector<FunctionRow>& rows);
 Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
              const std::string& header);
 
-// The folder the header chooser opens in for `libraryPath`: the include
-// folder of the pkg-config package that links it, or "/usr/include/"; it
-// ends in "/".
+// The folder the header chooser opens in for a library: the include folder
+// of the pkg-config package that links it, or "/usr/include/"; it ends in
+// "/".
 std::string startingFolder(const Library& library);
 std::string startingFolder(const std::string& libraryPath);
 

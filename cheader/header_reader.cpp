@@ -66,17 +66,17 @@ std::optional<std::string> programFolder() {
 
 // Reads the whole answer of the reader `child`, keeping the functions in
 // `wanted`, and reaps it.
-Reading answerOf(ChildProcess::Started* child,
+Reading answerOf(ChildProcess::Started& child,
                  const std::unordered_set<std::string_view>& wanted) {
   std::string answer;
-  ChildProcess::readToEnd(child->output.get(), [&](std::string_view bytes) { answer += bytes; });
-  child->output.reset();
+  ChildProcess::readToEnd(child.output.get(), [&](std::string_view bytes) { answer += bytes; });
+  child.output.reset();
 
-  std::optional<int> status = ChildProcess::waitForExit(*child, kExitWait);
+  std::optional<int> status = ChildProcess::waitForExit(child, kExitWait);
   if (!status) {
     // Not reaped yet, so the pid is still the reader's.
-    kill(child->pid, SIGKILL);
-    ChildProcess::waitForExit(*child, kExitWait);
+    kill(child.pid, SIGKILL);
+    ChildProcess::waitForExit(child, kExitWait);
     return {Status::NoAnswer, 0, {}};
   }
   if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
@@ -125,7 +125,7 @@ Asking start(const std::string& header, const std::vector<std::string>& flags) {
 Reading finish(Asking asking, const std::unordered_set<std::string_view>& wanted) {
   if (!asking.child_) return {asking.status_, 0, {}};
   std::unique_ptr<ChildProcess::Started> child = std::move(asking.child_);
-  return answerOf(child.get(), wanted);
+  return answerOf(*child, wanted);
 }
 
 Reading read(const std::string& header, const std::vector<std::string>& flags,
