@@ -5,6 +5,8 @@
 #include "app/main_window.hpp"
 #include "app/screen_update.hpp"
 
+#include <memory>
+
 namespace HeaderTypesCommand {
 
 namespace {
@@ -18,12 +20,26 @@ constexpr int kReturnTypeColumn = 2;
 
 }  // namespace
 
+Finish startReading(const HeaderFill::Library& library, const std::string& header) {
+  // Shared, as a std::function must be copyable; the last copy dropped
+  // unfinished ends the reader.
+  auto pending = std::make_shared<HeaderFill::Pending>(HeaderFill::start(library, header));
+  return [pending](const std::vector<FunctionRow>& rows) {
+    return HeaderFill::finish(std::move(*pending), rows);
+  };
+}
+
 void run(const Reader& read) {
-  // File-system bytes, as the import used them.
-  const std::string library = MainWindow::pathFieldText();
+  // File-system bytes, as the import used them; the package is looked up
+  // once, for the chooser's folder and the reading's flags.
+  const HeaderFill::Library library = HeaderFill::library(MainWindow::pathFieldText());
+  // The reader starts as soon as the chooser has the header, while the
+  // chooser goes and the window repaints.
+  Finish finish;
   const std::string header =
-      Boxes::openFile(kTitle, HeaderFill::startingFolder(library), kFilterText, 0);
-  if (header.empty()) return;
+      Boxes::openFile(kTitle, HeaderFill::startingFolder(library), kFilterText, 0,
+                      [&](const std::string& chosen) { finish = read(library, chosen); });
+  if (header.empty() || !finish) return;
 
   FunctionList& list = MainWindow::functionList();
   HeaderFill::Filling filling;
@@ -31,7 +47,7 @@ void run(const Reader& read) {
     // The rows cannot change meanwhile: the loop runs no command until
     // this one has returned.
     ScreenUpdate::BusyCursor busy(MainWindow::window());
-    filling = read(list.rows(), library, header);
+    filling = finish(list.rows());
   }
   if (!filling.filled) {
     Boxes::message("Error", filling.message);

@@ -11,14 +11,23 @@
 
 namespace HeaderTypesCommand {
 
-// What reads a header for the rows, with HeaderFill::fill's contract.
-using Reader = std::function<HeaderFill::Filling(
-    const std::vector<FunctionRow>& rows, const std::string& libraryPath,
-    const std::string& header)>;
+// The end of a header's reading: waits for it and gives the changes for
+// `rows`, with HeaderFill::finish's contract.
+using Finish = std::function<HeaderFill::Filling(const std::vector<FunctionRow>& rows)>;
 
-// A cancel changes nothing and shows no box. Otherwise the watch cursor
-// shows while `read` works; then either its changes go into the list and
-// "Info" tells them, or the list stays as it was and "Error" says why.
-void run(const Reader& read = HeaderFill::fill);
+// What starts reading a header for a library, with HeaderFill::start's
+// contract, and gives what finishes it.
+using Reader =
+    std::function<Finish(const HeaderFill::Library& library, const std::string& header)>;
+
+// HeaderFill::start, its finish HeaderFill::finish.
+Finish startReading(const HeaderFill::Library& library, const std::string& header);
+
+// A cancel changes nothing and shows no box. Otherwise `read` starts the
+// moment the chooser accepts a header, beside the chooser's teardown; the
+// watch cursor shows while the reading is finished; then either its changes
+// go into the list and "Info" tells them, or the list stays as it was and
+// "Error" says why.
+void run(const Reader& read = startReading);
 
 }  // namespace HeaderTypesCommand

@@ -1,8 +1,6 @@
 #include "cheader/header_fill.hpp"
 
 #include "cheader/fill_report.hpp"
-#include "cheader/header_reader.hpp"
-#include "cheader/package_flags.hpp"
 #include "util/unique.hpp"
 
 #include <glib.h>
@@ -57,16 +55,14 @@ RowChange change(int row, const HeaderReader::Prototype& prototype) {
   return made;
 }
 
-Filling fillFrom(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
-                 const std::string& header) {
+Filling fillFrom(Pending pending, const std::vector<FunctionRow>& rows) {
   std::unordered_set<std::string_view> wanted;
   wanted.reserve(rows.size());
   for (const auto& row : rows) wanted.insert(row.name);
 
-  std::optional<PackageFlags::Package> package =
-      PackageFlags::find(PackageFlags::linkName(libraryPath));
-  std::vector<std::string> flags = package ? package->cflags : std::vector<std::string>{};
-  HeaderReader::Reading reading = HeaderReader::read(header, flags, wanted);
+  const std::string& header = pending.header;
+  const std::vector<std::string>& flags = pending.flags;
+  HeaderReader::Reading reading = HeaderReader::finish(std::move(pending.asking), wanted);
   if (reading.status == HeaderReader::Status::Unparsed && !flags.empty())
     reading = HeaderReader::read(header, PackageFlags::preprocessorFlags(flags), wanted);
   std::string name = shownName(header);
@@ -99,9 +95,19 @@ Filling fillFrom(const std::vector<FunctionRow>& rows, const std::string& librar
 
 }  // namespace
 
-Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
-             const std::string& header) {
-  Filling filling = fillFrom(rows, libraryPath, header);
+Library library(const std::string& libraryPath) {
+  return {libraryPath, PackageFlags::find(PackageFlags::linkName(libraryPath))};
+}
+
+Pending start(const Library& library, const std::string& header) {
+  std::vector<std::string> flags =
+      library.package ? library.package->cflags : std::vector<std::string>{};
+  HeaderReader::Asking asking = HeaderReader::start(header, flags);
+  return {header, std::move(flags), std::move(asking)};
+}
+
+Filling finish(Pending pending, const std::vector<FunctionRow>& rows) {
+  Filling filling = fillFrom(std::move(pending), rows);
   // The reader's answer (a megabyte for a toolkit's header) and the
   // prototypes read from it were freed in blocks the heap keeps; hand the
   // pages back, so that the program's size returns to what it was.
@@ -109,11 +115,19 @@ Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPat
   return filling;
 }
 
-std::string startingFolder(const std::string& libraryPath) {
-  std::optional<PackageFlags::Package> package =
-      PackageFlags::find(PackageFlags::linkName(libraryPath));
-  if (package && !package->includeFolder.empty()) return package->includeFolder;
+Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
+             const std::string& header) {
+  return finish(start(library(libraryPath), header), rows);
+}
+
+std::string startingFolder(const Library& library) {
+  if (library.package && !library.package->includeFolder.empty())
+    return library.package->includeFolder;
   return "/usr/include/";
+}
+
+std::string startingFolder(const std::string& libraryPath) {
+  return startingFolder(library(libraryPath));
 }
 
 }  // namespace HeaderFill

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "app/function_row.hpp"
+#include "cheader/header_reader.hpp"
+#include "cheader/package_flags.hpp"
 
 #include <optional>
 #include <string>
@@ -30,6 +32,32 @@ struct Filling {
   std::vector<RowChange> changes;
 };
 
+// The library a header is read for: its path and the pkg-config package
+// that links it, looked up once for the chooser's folder and the flags.
+struct Library {
+  std::string path;
+  std::optional<PackageFlags::Package> package;
+};
+
+// `libraryPath` with the package that links it, when one does.
+Library library(const std::string& libraryPath);
+
+// A header's reading under way, from `start` to `finish`; dropped before
+// that, it ends the reader and reaps it.
+struct Pending {
+  std::string header;
+  std::vector<std::string> flags;
+  HeaderReader::Asking asking;
+};
+
+// Starts reading `header` with the include flags of `library`'s package and
+// returns at once, the reader parsing meanwhile.
+Pending start(const Library& library, const std::string& header);
+
+// Waits for `pending` and works out the changes for `rows`, with `fill`'s
+// contract.
+Filling finish(Pending pending, const std::vector<FunctionRow>& rows);
+
 // Reads `header` (file-system bytes) as C, with the include flags of the
 // pkg-config package that links `libraryPath`, and works out the changes for
 // `rows`: only rows still as imported (empty Parameter(s), Return-Type
@@ -39,9 +67,10 @@ struct Filling {
 Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
              const std::string& header);
 
-// The folder the header chooser opens in for `libraryPath`: the include
-// folder of the pkg-config package that links it, or "/usr/include/"; it
-// ends in "/".
+// The folder the header chooser opens in for a library: the include folder
+// of the pkg-config package that links it, or "/usr/include/"; it ends in
+// "/".
+std::string startingFolder(const Library& library);
 std::string startingFolder(const std::string& libraryPath);
 
 }  // namespace HeaderFill

@@ -64,24 +64,19 @@ std::optional<std::string> programFolder() {
   return path.substr(0, slash == 0 ? 1 : slash);
 }
 
-// Runs the reader on `header` and reads its whole answer, keeping the
-// functions in `wanted`.
-Reading ask(const std::string& reader, const std::string& header,
-            const std::vector<std::string>& flags,
-            const std::unordered_set<std::string_view>& wanted) {
-  std::vector<std::string> argv = {reader, header};
-  argv.insert(argv.end(), flags.begin(), flags.end());
-  auto child = ChildProcess::startWithOutputPipe(argv, {});
-  if (!child) return {Status::NoReader, 0, {}};
+// Reads the whole answer of the reader `child`, keeping the functions in
+// `wanted`, and reaps it.
+Reading answerOf(ChildProcess::Started& child,
+                 const std::unordered_set<std::string_view>& wanted) {
   std::string answer;
-  ChildProcess::readToEnd(child->output.get(), [&](std::string_view bytes) { answer += bytes; });
-  child->output.reset();
+  ChildProcess::readToEnd(child.output.get(), [&](std::string_view bytes) { answer += bytes; });
+  child.output.reset();
 
-  std::optional<int> status = ChildProcess::waitForExit(*child, kExitWait);
+  std::optional<int> status = ChildProcess::waitForExit(child, kExitWait);
   if (!status) {
     // Not reaped yet, so the pid is still the reader's.
-    kill(child->pid, SIGKILL);
-    ChildProcess::waitForExit(*child, kExitWait);
+    kill(child.pid, SIGKILL);
+    ChildProcess::waitForExit(child, kExitWait);
     return {Status::NoAnswer, 0, {}};
   }
   if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
@@ -96,6 +91,14 @@ Reading ask(const std::string& reader, const std::string& header,
 
 }  // namespace
 
+Asking::~Asking() {
+  if (!child_) return;
+  // Not reaped yet while it still runs, so the pid is still the reader's.
+  if (!ChildProcess::waitForExit(*child_, std::chrono::milliseconds(0)))
+    kill(child_->pid, SIGKILL);
+  ChildProcess::waitForExit(*child_, kExitWait);
+}
+
 std::optional<std::string> readerFor(const std::string& folder) {
   for (std::string path : {folder + "/../libexec/tolvane/" + kReaderName,
                            folder + "/" + kReaderName})
@@ -103,15 +106,31 @@ std::optional<std::string> readerFor(const std::string& folder) {
   return std::nullopt;
 }
 
-Reading read(const std::string& header, const std::vector<std::string>& flags,
-             const std::unordered_set<std::string_view>& wanted) {
+Asking start(const std::string& header, const std::vector<std::string>& flags) {
   Status screened = screen(header);
-  if (screened != Status::Read) return {screened, 0, {}};
+  if (screened != Status::Read) return Asking(screened);
   std::optional<std::string> folder = programFolder();
   std::optional<std::string> reader = folder ? readerFor(*folder) : std::nullopt;
-  if (!reader) return {Status::NoReader, 0, {}};
+  if (!reader) return Asking(Status::NoReader);
 
-  return ask(*reader, header, flags, wanted);
+  std::vector<std::string> argv = {*reader, header};
+  argv.insert(argv.end(), flags.begin(), flags.end());
+  auto child = ChildProcess::startWithOutputPipe(argv, {});
+  if (!child) return Asking(Status::NoReader);
+  Asking asking(Status::Read);
+  asking.child_ = std::make_unique<ChildProcess::Started>(std::move(*child));
+  return asking;
+}
+
+Reading finish(Asking asking, const std::unordered_set<std::string_view>& wanted) {
+  if (!asking.child_) return {asking.status_, 0, {}};
+  std::unique_ptr<ChildProcess::Started> child = std::move(asking.child_);
+  return answerOf(*child, wanted);
+}
+
+Reading read(const std::string& header, const std::vector<std::string>& flags,
+             const std::unordered_set<std::string_view>& wanted) {
+  return finish(start(header, flags), wanted);
 }
 
 }  // namespace HeaderReader

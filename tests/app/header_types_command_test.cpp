@@ -4,6 +4,7 @@
 #include "app/function_list.hpp"
 #include "app/header_types_command.hpp"
 #include "app/main_window.hpp"
+#include "import/child_state.hpp"
 #include "support/chooser.hpp"
 #include "support/files.hpp"
 #include "support/gui_helpers.hpp"
@@ -27,26 +28,32 @@ using HeaderFill::RowChange;
 
 constexpr char kLibrary[] = "/opt/demo/lib/libdemo.so.1";
 
-// What a reader was given and what the window showed while it read.
+// What a reader was given and what the window showed while it started and
+// while it finished.
 struct ReadSeen {
-  int calls = 0;
+  int starts = 0;
+  int finishes = 0;
   std::vector<FunctionRow> rows;
   std::string libraryPath;
   std::string header;
+  bool chooserUp = false;
   bool watchCursor = false;
 };
 
 // A reader that answers `answer` and notes what it saw.
 HeaderTypesCommand::Reader readerAnswering(Filling answer, ReadSeen* seen) {
-  return [answer, seen](const std::vector<FunctionRow>& rows, const std::string& libraryPath,
-                        const std::string& header) {
-    ++seen->calls;
-    seen->rows = rows;
-    seen->libraryPath = libraryPath;
+  return [answer, seen](const HeaderFill::Library& library, const std::string& header) {
+    ++seen->starts;
+    seen->libraryPath = library.path;
     seen->header = header;
-    GdkCursor* cursor = gdk_window_get_cursor(MainWindow::window()->window);
-    seen->watchCursor = cursor && gdk_cursor_get_cursor_type(cursor) == GDK_WATCH;
-    return answer;
+    seen->chooserUp = gui::findToplevel("Open C header") != nullptr;
+    return [answer, seen](const std::vector<FunctionRow>& rows) {
+      ++seen->finishes;
+      seen->rows = rows;
+      GdkCursor* cursor = gdk_window_get_cursor(MainWindow::window()->window);
+      seen->watchCursor = cursor && gdk_cursor_get_cursor_type(cursor) == GDK_WATCH;
+      return answer;
+    };
   };
 }
 
@@ -170,8 +177,10 @@ TEST_F(HeaderTypesCommandTest, ButtonOpensTheHeaderChooserAndCancelChangesNothin
     // The command has returned once the pass that ran it has.
     ASSERT_TRUE(gui::runPassesUntil([&] { return checked; }));
 
-    // Nothing more comes of the cancel: no box, no change, the normal cursor.
+    // Nothing more comes of the cancel: no box, no change, the normal
+    // cursor, no reader started.
     EXPECT_TRUE(boxes.seen.empty()) << "a box after the cancel: " << boxes.seen[0].title;
+    EXPECT_TRUE(childstate::children().empty());
     EXPECT_FALSE(gui::findToplevel("Open C header"));
     EXPECT_EQ(list().rows(), before);
     EXPECT_EQ(list().selectedIndex(), 3);
@@ -181,8 +190,9 @@ TEST_F(HeaderTypesCommandTest, ButtonOpensTheHeaderChooserAndCancelChangesNothin
 }
 
 // What the reader answers decides the box and whether the list changes; the
-// reader gets the list's rows, the path field and the chosen header, and
-// reads under the watch cursor, which is gone before the box.
+// reader starts on the path field and the chosen header while the chooser is
+// still up, and finishes on the list's rows under the watch cursor, which is
+// gone before the box.
 TEST_F(HeaderTypesCommandTest, TheReadersAnswerGoesIntoTheListOrLeavesItAsItWas) {
   const std::vector<FunctionRow> before = list().rows();
   std::vector<FunctionRow> filled = before;
@@ -215,7 +225,9 @@ TEST_F(HeaderTypesCommandTest, TheReadersAnswerGoesIntoTheListOrLeavesItAsItWas)
     EndingBoxes boxes;
     runChoosingTheHeader(readerAnswering(c.answer, &read));
 
-    EXPECT_EQ(read.calls, 1);
+    EXPECT_EQ(read.starts, 1);
+    EXPECT_EQ(read.finishes, 1);
+    EXPECT_TRUE(read.chooserUp) << "the reader starts before the chooser is gone";
     EXPECT_EQ(read.rows, before);
     EXPECT_EQ(read.libraryPath, kLibrary);
     EXPECT_EQ(read.header, header_.string());
@@ -256,7 +268,7 @@ TEST_F(HeaderTypesCommandTest, HeadersReadForRealFillTheRowsTheyDeclare) {
   auto runWith = [&](const fs::path& header) {
     header_ = header;
     EndingBoxes boxes;
-    runChoosingTheHeader(HeaderFill::fill);
+    runChoosingTheHeader(HeaderTypesCommand::startReading);
     return boxes.seen;
   };
 

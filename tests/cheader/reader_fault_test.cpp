@@ -90,4 +90,20 @@ TEST_F(ReaderFault, AReaderThatEndsWithoutAWholeAnswerIsAnError) {
   }
 }
 
+// A reading started and then given up (its header chosen, the command gone
+// before the answer was wanted) ends the reader, even one that would stay
+// for a minute, and leaves no child and no descriptor behind.
+TEST_F(ReaderFault, AReadingDroppedUnfinishedEndsTheReader) {
+  fs::path header = folder_ / "steer.h";
+  testfiles::writeFile(header, "linger\n" + kWhole);
+  const std::vector<std::string> descriptors = childstate::openDescriptorLinks();
+  {
+    HeaderFill::Pending pending =
+        HeaderFill::start(HeaderFill::library(TOLVANE_CHEADER_FIXTURE), header);
+    ASSERT_EQ(childstate::children().size(), 1u) << "the reader runs once started";
+  }
+  EXPECT_TRUE(childstate::children().empty());
+  EXPECT_EQ(childstate::openDescriptorLinksOnceBackTo(descriptors), descriptors);
+}
+
 }  // namespace
