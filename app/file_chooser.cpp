@@ -96,19 +96,6 @@ void takeOffScreen(GtkWidget* window) {
   if (!expired) g_source_remove(timer);
 }
 
-gboolean destroyNow(gpointer widget) {
-  gtk_widget_destroy(static_cast<GtkWidget*>(widget));
-  return G_SOURCE_REMOVE;
-}
-
-// Destroys `widget` once the main loop has nothing more urgent to do, after
-// it has painted. A chooser takes milliseconds to destroy (its folder
-// model, its monitors and pending queries), which would otherwise come
-// between the choice and whatever the caller starts on it.
-void destroyWhenIdle(GtkWidget* widget) {
-  g_idle_add_full(G_PRIORITY_LOW, destroyNow, widget, nullptr);
-}
-
 }  // namespace
 
 Choice run(const Settings& settings) {
@@ -124,8 +111,8 @@ Choice run(const Settings& settings) {
   // Read whatever the response: the save dialog's filter decides the extension.
   choice.filterIndex = filterIndexOf(chooser, gtk_file_chooser_get_filter(chooser));
   takeOffScreen(dialog);
+  gtk_widget_destroy(dialog);
   ScreenUpdate::now();
-  destroyWhenIdle(dialog);
   return choice;
 }
 

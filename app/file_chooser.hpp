@@ -30,10 +30,8 @@ struct Choice {
 // A parentless chooser with the stock buttons "gtk-cancel" (GTK_RESPONSE_CANCEL)
 // and `acceptStock` (GTK_RESPONSE_ACCEPT, the default response), one file at
 // a time, no overwrite question, run with gtk_dialog_run. When the call
-// returns the window manager has taken the chooser off the screen (within a
-// bounded wait) and the windows it covered have repainted; the chooser is
-// destroyed at the main loop's next idle moment, after what the caller
-// starts on the choice.
+// returns the chooser is destroyed, the window manager has taken it off the
+// screen (within a bounded wait) and the windows it covered have repainted.
 Choice run(const Settings& settings);
 
 }  // namespace FileChooser

@@ -1,7 +1,6 @@
 // The open dialog accepting a typed name with Return and with a real click
-// on "Open": one response, nothing of the button's activation left, the
-// window manager done with the chooser before the call returns, and the
-// chooser destroyed once the loop is idle.
+// on "Open": one response, nothing of the button's activation left, and the
+// window manager done with the chooser before the call returns.
 #include "app/boxes.hpp"
 #include "support/chooser.hpp"
 #include "support/gui_helpers.hpp"
@@ -44,12 +43,9 @@ TEST(OpenDialog, ATypedNameIsAcceptedByReturnAndByClickWithNothingLeftBehind) {
     SCOPED_TRACE(how == gui::AcceptBy::Return ? "Return" : "click on Open");
     gui::AcceptSeen seen;
     HandBack handBack;
-    gpointer chooser = nullptr;  // cleared when the chooser is finalised
     gdk_window_add_filter(nullptr, noteHandBack, &handBack);
     gui::whenShown("Open SO-File", [&](GtkWidget* dialog) {
       handBack.xid = GDK_WINDOW_XID(dialog->window);
-      chooser = dialog;
-      g_object_add_weak_pointer(G_OBJECT(dialog), &chooser);
       gui::watchAccept(dialog, &seen);
       gui::acceptTypedName(dialog, chosen, how);
     });
@@ -65,12 +61,6 @@ TEST(OpenDialog, ATypedNameIsAcceptedByReturnAndByClickWithNothingLeftBehind) {
     EXPECT_FALSE(seen.leftPending) << "an activation left a timeout, a press or a grab";
     EXPECT_FALSE(gtk_grab_get_current());
     EXPECT_FALSE(gui::findToplevel("Open SO-File"));
-    // What the caller starts on the name comes before the chooser's
-    // destruction, which follows as soon as the loop is idle.
-    ASSERT_TRUE(chooser) << "the chooser was destroyed before the call returned";
-    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(chooser)));
-    EXPECT_TRUE(gui::waitUntil([&] { return chooser == nullptr; })) << "the chooser was kept";
-    if (chooser) g_object_remove_weak_pointer(G_OBJECT(chooser), &chooser);
   }
   fs::remove_all(dir);
 }
