@@ -1,6 +1,7 @@
 #include "import/child_process.hpp"
 
 #include <fcntl.h>
+#include <spawn.h>
 
 #include <cerrno>
 #include <condition_variable>
@@ -81,27 +82,36 @@ std::optional<Started> startWithOutputPipe(
   for (const auto& [name, value] : setVariables)
     environment.reset(g_environ_setenv(environment.release(), name.c_str(), value.c_str(), TRUE));
 
-  // Standard error is inherited unless redirected; standard input needs its
-  // flag, or the child would read /dev/null. The spawn closes every other
-  // descriptor in the child, and CLOEXEC keeps our reading end out of any
-  // later child.
-  auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                           G_SPAWN_CHILD_INHERITS_STDIN | G_SPAWN_CLOEXEC_PIPES);
-  GPid pid = 0;
-  gint output = -1;
-  GError* error = nullptr;
-  if (!g_spawn_async_with_pipes(nullptr, args.data(), environment.get(), flags, nullptr, nullptr,
-                                &pid, nullptr, &output, nullptr, &error)) {
-    g_error_free(error);
+  // posix_spawn starts the child without copying this process's page
+  // tables (glibc clones with the memory shared until the exec), which a
+  // fork of a toolkit program takes milliseconds over. The child gets the
+  // pipe's writing end as its standard output and closes every descriptor
+  // from 3 up; standard input and error are inherited. Both pipe ends are
+  // CLOEXEC, so the reading end stays out of this and any later child.
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  UniqueFd output(ends[0]);
+  UniqueFd input(ends[1]);
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
+  std::unique_ptr<posix_spawn_file_actions_t, int (*)(posix_spawn_file_actions_t*)> ownedActions(
+      &actions, posix_spawn_file_actions_destroy);
+  if (posix_spawn_file_actions_adddup2(&actions, input.get(), STDOUT_FILENO) != 0 ||
+      posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) != 0)
     return std::nullopt;
-  }
+  pid_t pid = 0;
+  // posix_spawnp looks argv[0] up on PATH as execvp does and reports a
+  // program that cannot be run as an error, with no child left behind.
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environment.get()) != 0)
+    return std::nullopt;
+  input.reset();  // the child holds the writing end: its exit ends the output
   // A pipe of the largest size a user may ask for (1 MiB unless the system
   // says less) lets the child write on while its reader is busy for a
   // moment; where the system refuses, the pipe keeps its size.
-  (void)fcntl(output, F_SETPIPE_SZ, kPipeSize);
+  (void)fcntl(output.get(), F_SETPIPE_SZ, kPipeSize);
   auto exit = std::make_shared<ExitWatch>();
   reapInBackground(pid, exit);
-  return Started{pid, UniqueFd(output), exit};
+  return Started{pid, std::move(output), exit};
 }
 
 std::optional<int> waitForExit(const Started& child, std::chrono::milliseconds timeout) {
