@@ -67,22 +67,19 @@ extern char** environ;
 using Clock = std::chrono::steady_clock;
 
 // When the program's code last started a child: the bench is linked with
-// -Wl,--wrap=g_spawn_async_with_pipes, so that the import's figure can be
-// timed from readelf's start, as its yardstick is.
+// -Wl,--wrap=posix_spawnp, so that the import's figure can be timed from
+// readelf's start, as its yardstick is.
 std::atomic<Clock::rep> lastSpawn{0};
 
-extern "C" gboolean __real_g_spawn_async_with_pipes(const gchar*, gchar**, gchar**, GSpawnFlags,
-                                                    GSpawnChildSetupFunc, gpointer, GPid*, gint*,
-                                                    gint*, gint*, GError**);
+extern "C" int __real_posix_spawnp(pid_t*, const char*, const posix_spawn_file_actions_t*,
+                                   const posix_spawnattr_t*, char* const[], char* const[]);
 
-extern "C" gboolean __wrap_g_spawn_async_with_pipes(const gchar* directory, gchar** argv,
-                                                    gchar** envp, GSpawnFlags flags,
-                                                    GSpawnChildSetupFunc setup, gpointer data,
-                                                    GPid* pid, gint* input, gint* output,
-                                                    gint* error, GError** failure) {
+extern "C" int __wrap_posix_spawnp(pid_t* pid, const char* file,
+                                   const posix_spawn_file_actions_t* actions,
+                                   const posix_spawnattr_t* attributes, char* const argv[],
+                                   char* const envp[]) {
   lastSpawn = Clock::now().time_since_epoch().count();
-  return __real_g_spawn_async_with_pipes(directory, argv, envp, flags, setup, data, pid, input,
-                                         output, error, failure);
+  return __real_posix_spawnp(pid, file, actions, attributes, argv, envp);
 }
 
 namespace {
