@@ -3,6 +3,7 @@
 #include "app/controls.hpp"
 #include "app/event_wait.hpp"
 #include "app/file_chooser.hpp"
+#include "app/screen_update.hpp"
 #include "util/unique.hpp"
 
 #include <gdk/gdkkeysyms.h>
@@ -101,20 +102,32 @@ std::optional<std::string> input(const std::string& title, const std::string& me
   return state.answer;
 }
 
-std::string openFile(const std::string& title, const std::string& defaultPath,
-                     const std::string& filterText, int filterIndex,
-                     const std::function<void(const std::string& path)>& chosen) {
+FileChooser::Choice openFileKeptHidden(const std::string& title, const std::string& defaultPath,
+                                       const std::string& filterText, int filterIndex,
+                                       const std::function<void(const std::string& path)>& chosen,
+                                       const std::function<void(const std::string& path)>& likely) {
   FileChooser::Settings settings{.title = title,
                                  .action = GTK_FILE_CHOOSER_ACTION_OPEN,
                                  .acceptStock = GTK_STOCK_OPEN,
                                  .filterText = filterText,
                                  .filterIndex = filterIndex,
-                                 .accepted = chosen};
+                                 .accepted = chosen,
+                                 .likely = likely};
   if (!defaultPath.empty() && defaultPath.back() == '/')
     settings.folder = defaultPath;
   else
     settings.fileName = defaultPath;
-  return FileChooser::run(settings).name;
+  return FileChooser::run(settings, FileChooser::Teardown::WithChoice);
+}
+
+std::string openFile(const std::string& title, const std::string& defaultPath,
+                     const std::string& filterText, int filterIndex,
+                     const std::function<void(const std::string& path)>& chosen) {
+  std::string name =
+      openFileKeptHidden(title, defaultPath, filterText, filterIndex, chosen, {}).name;
+  // As a chooser torn down at once leaves it: the covered windows repainted.
+  ScreenUpdate::now();
+  return name;
 }
 
 }  // namespace Boxes

@@ -1,6 +1,8 @@
 // The standard boxes: message box, input box and open dialog.
 #pragma once
 
+#include "app/file_chooser.hpp"
+
 #include <gtk/gtk.h>
 
 #include <functional>
@@ -25,5 +27,14 @@ std::optional<std::string> input(const std::string& title, const std::string& me
 std::string openFile(const std::string& title, const std::string& defaultPath,
                      const std::string& filterText, int filterIndex,
                      const std::function<void(const std::string& path)>& chosen = {});
+
+// The same dialog, whose choice also holds the hidden dialog
+// (FileChooser::Teardown::WithChoice): it is destroyed when the choice goes.
+// `likely` hears the file a Return in the location entry names before the
+// dialog has checked it (FileChooser::Settings::likely).
+FileChooser::Choice openFileKeptHidden(const std::string& title, const std::string& defaultPath,
+                                       const std::string& filterText, int filterIndex,
+                                       const std::function<void(const std::string& path)>& chosen,
+                                       const std::function<void(const std::string& path)>& likely);
 
 }  // namespace Boxes

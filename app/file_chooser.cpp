@@ -3,8 +3,11 @@
 #include "app/file_chooser_setup.hpp"
 #include "app/instant_button.hpp"
 #include "app/screen_update.hpp"
+#include "util/unique.hpp"
 
+#include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
+#include <sys/stat.h>
 
 namespace FileChooser {
 
@@ -45,6 +48,48 @@ int filterIndexOf(GtkFileChooser* chooser, GtkFileFilter* filter) {
   return index < 0 ? 0 : index;
 }
 
+// The file that the text of the chooser's focused location entry names,
+// typed absolute or under the current folder, when an existing file that
+// is not a folder; empty otherwise, and for a name only the chooser reads
+// ("~"): a guess at what the chooser will accept on Return.
+std::string typedFile(GtkWidget* dialog) {
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+  if (!focus || !GTK_IS_ENTRY(focus)) return {};
+  const char* text = gtk_entry_get_text(GTK_ENTRY(focus));
+  if (!text || !*text || *text == '~') return {};
+  GCharPtr typed(g_filename_from_utf8(text, -1, nullptr, nullptr, nullptr));
+  if (!typed) return {};
+  std::string name = typed.get();
+  if (name.front() != '/') {
+    GCharPtr folder(gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog)));
+    if (!folder) return {};
+    name = std::string(folder.get()) + "/" + name;
+  }
+  struct stat status;
+  if (::stat(name.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return {};
+  return name;
+}
+
+// What the key snooper needs while a chooser with a `likely` hook runs.
+struct Guess {
+  GtkWidget* dialog;
+  const Settings* settings;
+};
+
+// Every key the program receives while the chooser runs passes here first,
+// wherever it goes: a Return typed in the location entry goes to its
+// completion's popup when that is up, not to the dialog.
+gint snoopKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (event->type == GDK_KEY_PRESS &&
+      (event->keyval == GDK_Return || event->keyval == GDK_KP_Enter) && modifiers == 0) {
+    auto* guess = static_cast<Guess*>(data);
+    std::string name = typedFile(guess->dialog);
+    if (!name.empty()) guess->settings->likely(name);
+  }
+  return FALSE;  // the chooser handles the key as ever
+}
+
 GtkWidget* newChooser(const Settings& settings) {
   GtkWidget* dialog = gtk_file_chooser_dialog_new(settings.title.c_str(), nullptr, settings.action,
                                                   GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, nullptr);
@@ -78,14 +123,19 @@ gboolean onOffScreenTimeout(gpointer expired) {
   return G_SOURCE_REMOVE;
 }
 
-// Unmaps the chooser and waits, bounded, until its frame is off the screen.
-// Destroying the window alone leaves the frame up until the window manager
-// next runs, which can be long after the GUI thread has blocked in work.
-// A reparenting window manager takes the frame of a withdrawn window down
-// as it lets the window go, handing it back to the root window; without
-// one the root is the parent from the start.
-void takeOffScreen(GtkWidget* window) {
-  gtk_widget_hide(window);
+// Withdraws the chooser and waits, bounded, until its frame is off the
+// screen; with `hide`, the toolkit hides the rest of it too (a file
+// chooser saves its settings as it unmaps), which destroying it does
+// otherwise. Destroying the window alone leaves the frame up until the
+// window manager next runs, which can be long after the GUI thread has
+// blocked in work. A reparenting window manager takes the frame of a
+// withdrawn window down as it lets the window go, handing it back to the
+// root window; without one the root is the parent from the start.
+void takeOffScreen(GtkWidget* window, bool hide) {
+  // The window manager is told first, so that it takes the frame down
+  // while the toolkit does the rest.
+  if (window->window) gdk_window_withdraw(window->window);
+  if (hide) gtk_widget_hide(window);
   if (!window->window) return;
   Display* xdisplay = GDK_WINDOW_XDISPLAY(window->window);
   Window xid = GDK_WINDOW_XID(window->window);
@@ -98,11 +148,15 @@ void takeOffScreen(GtkWidget* window) {
 
 }  // namespace
 
-Choice run(const Settings& settings) {
+Choice run(const Settings& settings, Teardown teardown) {
   GtkWidget* dialog = newChooser(settings);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   Choice choice;
-  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+  Guess guess{dialog, &settings};
+  guint snooper = settings.likely ? gtk_key_snooper_install(snoopKey, &guess) : 0;
+  gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  if (snooper) gtk_key_snooper_remove(snooper);
+  if (response == GTK_RESPONSE_ACCEPT) {
     GSList* names = gtk_file_chooser_get_filenames(chooser);
     if (names) choice.name = static_cast<const char*>(names->data);
     g_slist_free_full(names, g_free);
@@ -110,7 +164,11 @@ Choice run(const Settings& settings) {
   }
   // Read whatever the response: the save dialog's filter decides the extension.
   choice.filterIndex = filterIndexOf(chooser, gtk_file_chooser_get_filter(chooser));
-  takeOffScreen(dialog);
+  takeOffScreen(dialog, teardown == Teardown::Now);
+  if (teardown == Teardown::WithChoice) {
+    choice.chooser.reset(dialog);
+    return choice;
+  }
   gtk_widget_destroy(dialog);
   ScreenUpdate::now();
   return choice;

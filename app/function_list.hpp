@@ -66,7 +66,7 @@ class FunctionList {
   // (appendPlainRows, appendRows, appendRow, clear) shows only what the
   // list holds.
   void layOutAhead(int rows);
-  static constexpr int kAheadFrom = 20000;
+  static constexpr int kAheadFrom = 1000;
 
   int count() const;
   // The selected row, -1 when none is.

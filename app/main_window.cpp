@@ -9,6 +9,7 @@
 #include "app/file_chooser_setup.hpp"
 #include "app/function_list.hpp"
 #include "app/header_types_command.hpp"
+#include "app/screen_update.hpp"
 #include "dialogs/return_type_dialog.hpp"
 #include "export/header_exporter.hpp"
 #include "import/symbol_importer.hpp"
@@ -216,15 +217,25 @@ void setPathField(const std::string& path) {
 // --- Commands -----------------------------------------------------------------
 
 void browseCommand() {
-  // readelf starts as soon as the chooser has the path, while the chooser
-  // goes and the window repaints.
+  // readelf starts as soon as the path is known, while the chooser goes and
+  // the window repaints: on a Return in the chooser's location entry, for
+  // the file typed there, then again, only if the chooser accepts another
+  // file after all. The hidden chooser is destroyed once the list is
+  // painted.
   std::unique_ptr<ListingReader> listing;
-  std::string path = Boxes::openFile(
-      "Open SO-File", FileChooser::startingFolder(), "SO-File|*.so|Any file|*.*", 0,
-      [&listing](const std::string& chosen) { listing = SymbolImporter::startListing(chosen); });
-  if (path.empty()) return;
-  setPathField(path);
+  auto startFor = [&listing](const std::string& path) {
+    if (!listing || listing->path() != path) listing = SymbolImporter::startListing(path);
+  };
+  FileChooser::Choice choice =
+      Boxes::openFileKeptHidden("Open SO-File", FileChooser::startingFolder(),
+                                "SO-File|*.so|Any file|*.*", 0, startFor, startFor);
+  if (choice.name.empty()) return;
+  setPathField(choice.name);
   SymbolImporter::importFromPathField(std::move(listing));
+  // The list and the buttons its rows enable are painted before the
+  // chooser goes.
+  applyEnableRule();
+  ScreenUpdate::now();
 }
 
 void parametersCommand() {

@@ -13,6 +13,14 @@ void now() {
   // The round trip first: every event the server has for us is then queued.
   gdk_flush();
   const gint64 deadline = g_get_monotonic_time() + kEventBudgetUs;
+  // The window system's events first, straight from the queue: a window
+  // going off the screen brings dozens (visibility, crossing, exposes), and
+  // a main loop iteration for each would also poll every other source.
+  GdkEvent* event = nullptr;
+  while (g_get_monotonic_time() < deadline && (event = gdk_event_get())) {
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
   while (gtk_events_pending() && g_get_monotonic_time() < deadline) gtk_main_iteration_do(FALSE);
   gdk_window_process_all_updates();
   gdk_flush();

@@ -1,5 +1,6 @@
 // Owners for the toolkit's own values that are freed by a function of
-// their own rather than by g_object_unref: tree paths and font descriptions.
+// their own rather than by g_object_unref: tree paths, font descriptions
+// and toplevel windows.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -17,3 +18,9 @@ struct FontDescriptionDeleter {
 };
 // One PangoFontDescription, freed with pango_font_description_free.
 using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, FontDescriptionDeleter>;
+
+struct WidgetDestroyer {
+  void operator()(GtkWidget* widget) const { gtk_widget_destroy(widget); }
+};
+// A toplevel the program made, destroyed with gtk_widget_destroy.
+using DestroyedWidgetPtr = std::unique_ptr<GtkWidget, WidgetDestroyer>;

@@ -3,18 +3,23 @@
 // clock that bench_drawn_watch reads, and is readelf otherwise. The real
 // readelf is the one PATH names after this program's own folder; the
 // times go, one "start_ns=" and one "exit_ns=" line, to the file named by
-// BENCH_READELF_CLOCK. The stand-in keeps no end of readelf's output open,
-// so that its reader sees the end of the output when readelf exits.
-#include <spawn.h>
-#include <sys/wait.h>
+// BENCH_READELF_CLOCK.
+//
+// The stand-in costs the import as little as it can: it is linked
+// statically, so that it starts without loading libraries, and it becomes
+// readelf itself (exec, same process), so that the program lists and
+// reaps the real readelf as ever. The exit is seen by a small watch
+// process forked before the exec, which waits on a pidfd of the process
+// that is becoming readelf and keeps no end of readelf's output open.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <string>
-
-extern char** environ;
 
 namespace {
 
@@ -24,44 +29,58 @@ long long nowNs() {
   return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
-// PATH without its first folder, where this program lies.
-std::string pathAfterOurs() {
+// The first readelf on PATH after its first folder, where this program
+// lies; false when there is none.
+bool findRealReadelf(char* found, std::size_t size) {
   const char* path = std::getenv("PATH");
-  std::string rest = path ? path : "";
-  auto colon = rest.find(':');
-  return colon == std::string::npos ? "" : rest.substr(colon + 1);
+  const char* rest = path ? std::strchr(path, ':') : nullptr;
+  while (rest && *rest) {
+    const char* start = rest + 1;
+    const char* end = std::strchr(start, ':');
+    std::size_t length = end ? static_cast<std::size_t>(end - start) : std::strlen(start);
+    if (std::snprintf(found, size, "%.*s/readelf", static_cast<int>(length), start) <
+            static_cast<int>(size) &&
+        access(found, X_OK) == 0)
+      return true;
+    rest = end;
+  }
+  return false;
+}
+
+// In the watch process: waits until the process behind `pidfd` has
+// exited, then writes both times.
+[[noreturn]] void watchExit(int pidfd, long long started) {
+  for (int fd = 0; fd < 3; ++fd) close(fd);
+  pollfd waiting{pidfd, POLLIN, 0};
+  while (poll(&waiting, 1, -1) < 0) {
+  }
+  long long exited = nowNs();
+  if (const char* log = std::getenv("BENCH_READELF_CLOCK")) {
+    int out = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (out >= 0) {
+      char line[96];
+      int length = std::snprintf(line, sizeof line, "start_ns=%lld\nexit_ns=%lld\n", started, exited);
+      if (write(out, line, static_cast<std::size_t>(length)) < 0) {
+      }
+      close(out);
+    }
+  }
+  _exit(0);
 }
 
 }  // namespace
 
 int main(int, char** argv) {
   long long started = nowNs();
-  std::string path = pathAfterOurs();
-  std::string real;
-  for (std::size_t at = 0; at <= path.size();) {
-    std::size_t end = path.find(':', at);
-    if (end == std::string::npos) end = path.size();
-    std::string candidate = path.substr(at, end - at) + "/readelf";
-    if (access(candidate.c_str(), X_OK) == 0) {
-      real = candidate;
-      break;
-    }
-    at = end + 1;
+  char real[4096];
+  if (!findRealReadelf(real, sizeof real)) return 127;
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
+  if (pidfd >= 0) {
+    pid_t watch = fork();
+    if (watch == 0) watchExit(pidfd, started);
+    close(pidfd);
   }
-  if (real.empty()) return 127;
-  pid_t pid = 0;
-  argv[0] = real.data();
-  if (posix_spawn(&pid, real.c_str(), nullptr, nullptr, argv, environ) != 0) return 127;
-  close(1);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  long long exited = nowNs();
-  if (const char* log = std::getenv("BENCH_READELF_CLOCK")) {
-    if (FILE* out = std::fopen(log, "a")) {
-      std::fprintf(out, "start_ns=%lld\nexit_ns=%lld\n", started, exited);
-      std::fclose(out);
-    }
-  }
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WEXITSTATUS(status);
+  argv[0] = real;
+  execv(real, argv);
+  return 127;
 }

@@ -37,8 +37,9 @@ Figures:
             the same yardstick; the resident set over repeated runs in one
             window
 
-`--only header` (or `--only startup`, or `--only a11y`) measures those figures
-alone and prints them, leaving bench/results.md as it is.
+`--only header` (or `--only startup`, `--only a11y`, `--only import`) measures
+those figures alone and prints them, leaving bench/results.md as it is;
+`--libraries 'libz;...'` narrows `--only import` to those labels.
 """
 
 import argparse
@@ -108,10 +109,10 @@ def log(*parts):
     print(*parts, file=sys.stderr, flush=True)
 
 
-def run_keyed(command, timeout=180):
+def run_keyed(command, timeout=180, env=None):
     """Runs a bench program and returns its key=value lines as floats."""
     done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                          timeout=timeout)
+                          timeout=timeout, env=env)
     if done.returncode != 0:
         raise RuntimeError(f"{' '.join(command)} failed ({done.returncode}): {done.stderr.strip()}")
     values = {}
@@ -299,19 +300,28 @@ class Bench:
 
     def outside_import_figure(self, label, lib):
         """Return in the "Open SO-File" chooser to the last drawing, against
-        the yardstick, in the same rounds; readelf's own start and exit seen
-        from outside beside it."""
+        the yardstick, in the same rounds. The figure comes from the program
+        run as a person runs it; readelf's own start and exit come from
+        runs of their own in the same rounds, with the stand-in on PATH,
+        which costs an import a little (an exec and a fork)."""
         log(f"import from outside {label}: {lib}")
-        self.yardstick(lib)  # the file in the page cache
+        listing_ms = max(self.yardstick(lib), self.yardstick(lib))  # the file in the page cache
+        # Nothing is drawn while readelf lists: the stillness that ends a
+        # run must outlast the listing, with room for a slow round.
+        env = dict(os.environ, BENCH_IMPORT_QUIET_MS=str(int(min(3000, 3 * listing_ms + 500))))
         runs = []
 
-        def outside():
+        def plain():
+            return run_keyed([SYSTEM_PYTHON, "-B", self.ui, "import", self.watch, self.tolvane,
+                              lib], env=env)["return_ms"]
+
+        def clocked():
             values = run_keyed([SYSTEM_PYTHON, "-B", self.ui, "import", self.watch, self.tolvane,
-                                lib, self.clock])
+                                lib, self.clock], env=env)
             runs.append(values)
             return values["return_ms"]
 
-        pipe, returned = self.rotate(lambda: self.yardstick(lib), outside)
+        pipe, returned, timed = self.rotate(lambda: self.yardstick(lib), plain, clocked)
         ratios = [r / p for r, p in zip(returned, pipe)]
         over = [r - p for r, p in zip(returned, pipe)]
         rows = self.rows_of(lib)
@@ -325,6 +335,9 @@ class Bench:
             target = TARGETS["import"]
             self.add(figure, median(returned), "ms", "readelf | cat", median(pipe),
                      median(ratios), f"<= {target:.2f}x", median(ratios) <= target)
+        self.add("  the same with readelf timed by the stand-in", median(timed), "ms",
+                 "readelf | cat", median(pipe), median([t / p for t, p in zip(timed, pipe)]),
+                 "(for reference)", None)
         exit_to_drawn = [v["exit_to_drawn_ms"] for v in runs]
         limit = TARGETS["exit-to-drawn-ms"]
         self.add("  readelf's exit to the last drawing", median(exit_to_drawn), "ms", "target",
@@ -340,6 +353,7 @@ class Bench:
         self.samples[f"{key}: Return to last drawing ms"] = returned
         self.samples[f"{key}: readelf | cat ms"] = pipe
         self.samples[f"{key}: ratio per round"] = ratios
+        self.samples[f"{key}: Return to last drawing, readelf timed, ms"] = timed
         self.samples[f"{key}: readelf's exit to last drawing ms"] = exit_to_drawn
         self.samples[f"{key}: Return to readelf's start ms"] = before
         self.samples[f"{key}: readelf in the import ms"] = inside
@@ -627,8 +641,11 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     parser.add_argument("--rounds", type=int, default=11)
     parser.add_argument("--results", default=os.path.join(HERE, "results.md"))
-    parser.add_argument("--only", choices=("header", "startup", "a11y"),
+    parser.add_argument("--only", choices=("header", "startup", "a11y", "import"),
                         help="measure these figures alone and print them; results.md is kept")
+    parser.add_argument("--libraries", default="",
+                        help="with --only import: the labels to import, separated by ';' "
+                             "(all by default)")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         raise SystemExit("run_bench: needs an X display; use `make bench`")
@@ -653,6 +670,19 @@ def main():
                          dict(real_libraries(notes)).get("libLLVM-14"))
             for note in notes:
                 log(note)
+        elif args.only == "import":
+            notes = []
+            cache = os.path.join(build, "bench-cache")
+            wanted = [w.strip() for w in args.libraries.split(";") if w.strip()]
+            everything = real_libraries(notes) + [
+                (shape_label(n, shape), generated_library(cache, n, shape))
+                for shape in SHAPES for n in GENERATED
+                if not wanted or shape_label(n, shape) in wanted]
+            for note in notes:
+                log(note)
+            for label, lib in everything:
+                if not wanted or label in wanted:
+                    bench.outside_import_figure(label, lib)
         else:
             bench.startup_figure()
         print(text_table(table(bench.rows)))
@@ -742,12 +772,15 @@ def main():
         "chooser as the e2e tests do, waits until its windows have been still for 300 ms, and "
         "then `bench_drawn_watch --key Return` sends the Return through XTest and follows every "
         "drawing into the program's windows through X Damage; the figure is the time from the "
-        "Return to the last drawing before 3 s of stillness (the list painted with its "
-        "rows). The yardstick, in the same rounds, is `LC_ALL=C readelf -s -W -- LIB | cat` "
+        "Return to the last drawing before a stillness that outlasts the listing (three times "
+        "readelf's own time and 500 ms, at most 3 s: the list painted with its rows). The "
+        "yardstick, in the same rounds, is `LC_ALL=C readelf -s -W -- LIB | cat` "
         "(cat's output to /dev/null) run by `sh`, from its start to its end. readelf's own "
-        "start and exit come from `bench_readelf_clock`, which stands first on the program's "
-        "PATH, notes both on the monotonic clock that the watch reads and runs the real "
-        "readelf as its child (one spawn more than the program's own, inside the figure). "
+        "start and exit come from runs of their own in the same rounds, with "
+        "`bench_readelf_clock` first on the program's PATH: a static stand-in that notes "
+        "readelf's start on the monotonic clock that the watch reads, forks a watch that "
+        "notes its exit through a pidfd, and becomes the real readelf by exec (those runs' "
+        "own Return-to-drawing figure is shown beside, for reference). "
         "A ratio is the median of the rounds' own ratios. `import-parts` times, for "
         "reference, the pieces of an import one after the other in the program: the reader "
         "(ListingReader, which runs readelf, reads and parses on its thread and hands the "

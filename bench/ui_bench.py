@@ -50,6 +50,9 @@ QUIET_MS = 400  # stillness after the last drawing that ends a figure
 # must be longer than the longest listing (1M functions with .symtab kept
 # take readelf about two seconds).
 IMPORT_QUIET_MS = 3000
+# run_bench.py sets a shorter stillness for a library it knows to list
+# quickly (three times readelf's own time and more).
+IMPORT_QUIET_MS = int(os.environ.get("BENCH_IMPORT_QUIET_MS", IMPORT_QUIET_MS))
 SETTLE_MS = 300  # stillness awaited before a key is sent
 READ_RUNS = 4
 

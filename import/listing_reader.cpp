@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -21,6 +22,9 @@ struct ListingReader::Shared {
   // Written by the reading thread until progress.ended, then the caller's.
   End end = End::Listed;
   std::vector<FunctionRow> rows;
+  // Set when the owner goes before the listing has ended: nobody wants the
+  // rows, and readelf is stopped by closing its output.
+  std::atomic<bool> abandoned = false;
 };
 
 namespace {
@@ -88,6 +92,9 @@ class ReadingThread {
   std::jthread thread_;        // last: it stops and is joined before the rest goes
 };
 
+// Thrown out of the listing's sinks to stop reading an abandoned listing.
+struct Abandoned {};
+
 // The cells of a row hold no NUL: the toolkit would end them there.
 std::string_view beforeNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
@@ -110,10 +117,12 @@ ListingReader::End read(ChildProcess::Started child, std::uint64_t bytesOnDisk,
   try {
     auto outcome = ReadelfLister::listFunctions(
         std::move(child),
-        [&rows](std::string_view name) {
+        [&rows, &shared](std::string_view name) {
+          if (shared.abandoned.load(std::memory_order_relaxed)) throw Abandoned{};
           rows.push_back({false, std::string(beforeNul(name)), {}, std::string(kNewRowReturnType)});
         },
         [&](std::size_t expected) {
+          if (shared.abandoned.load(std::memory_order_relaxed)) throw Abandoned{};
           if (expected - std::min(expected, told) <= told / 256 &&
               told - std::min(told, expected) <= told / 256)
             return;
@@ -130,6 +139,8 @@ ListingReader::End read(ChildProcess::Started child, std::uint64_t bytesOnDisk,
     // Leaving listFunctions closed readelf's output: the child ends on the
     // broken pipe and is reaped like any other.
     return ListingReader::End::OutOfMemory;
+  } catch (const Abandoned&) {
+    return ListingReader::End::CutShort;  // the same way out, and nobody asks
   }
 }
 
@@ -166,7 +177,10 @@ ListingReader::ListingReader(std::string path, std::uint64_t bytesOnDisk)
     job();  // no thread to be had: the listing is read here and now
 }
 
-ListingReader::~ListingReader() { end(); }
+ListingReader::~ListingReader() {
+  shared_->abandoned = true;
+  end();
+}
 
 ListingReader::Progress ListingReader::next(const Progress& known) {
   std::unique_lock lock(shared_->mutex);

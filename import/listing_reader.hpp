@@ -32,7 +32,9 @@ class ListingReader {
   // bounds what readelf's announcements are believed: no symbol table
   // holds more than one entry per 16 of those bytes.
   ListingReader(std::string path, std::uint64_t bytesOnDisk);
-  // Waits for the listing's end; readelf always comes to one.
+  // A listing still going on is abandoned: its reading stops at the next
+  // piece of output, which stops readelf on a closed pipe, and the
+  // destructor waits only for that.
   ~ListingReader();
   ListingReader(const ListingReader&) = delete;
   ListingReader& operator=(const ListingReader&) = delete;
