@@ -49,9 +49,10 @@ int filterIndexOf(GtkFileChooser* chooser, GtkFileFilter* filter) {
 }
 
 // The file that the text of the chooser's focused location entry names,
-// typed absolute or under the current folder, when an existing file that
-// is not a folder; empty otherwise, and for a name only the chooser reads
-// ("~"): a guess at what the chooser will accept on Return.
+// typed absolute or under the current folder and read as the chooser reads
+// it (".." and "." taken out), when an existing file that is not a folder;
+// empty otherwise, and for a name only the chooser reads ("~"): a guess at
+// what the chooser will accept on Return.
 std::string typedFile(GtkWidget* dialog) {
   GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
   if (!focus || !GTK_IS_ENTRY(focus)) return {};
@@ -59,15 +60,18 @@ std::string typedFile(GtkWidget* dialog) {
   if (!text || !*text || *text == '~') return {};
   GCharPtr typed(g_filename_from_utf8(text, -1, nullptr, nullptr, nullptr));
   if (!typed) return {};
-  std::string name = typed.get();
-  if (name.front() != '/') {
-    GCharPtr folder(gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog)));
+  GObjectPtr<GFile> file;
+  if (g_path_is_absolute(typed.get())) {
+    file.reset(g_file_new_for_path(typed.get()));
+  } else {
+    GObjectPtr<GFile> folder(gtk_file_chooser_get_current_folder_file(GTK_FILE_CHOOSER(dialog)));
     if (!folder) return {};
-    name = std::string(folder.get()) + "/" + name;
+    file.reset(g_file_resolve_relative_path(folder.get(), typed.get()));
   }
+  GCharPtr path(g_file_get_path(file.get()));
   struct stat status;
-  if (::stat(name.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return {};
-  return name;
+  if (!path || ::stat(path.get(), &status) != 0 || S_ISDIR(status.st_mode)) return {};
+  return path.get();
 }
 
 // What the key snooper needs while a chooser with a `likely` hook runs.

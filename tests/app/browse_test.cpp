@@ -277,4 +277,35 @@ TEST_F(BrowseTest, TheNormalCursorIsBackAfterEveryFailure) {
   }
 }
 
+// readelf starts once for an import chosen with Return: on the Return,
+// for the file typed, which the chooser then accepts; and once for one
+// chosen with a click on "Open", as the chooser accepts.
+TEST_F(BrowseTest, ReadelfStartsOnceWhetherTheChooserIsAnsweredByReturnOrByClick) {
+  const fs::path counting = dir_ / "counting";
+  fs::create_directory(counting);
+  const fs::path starts = dir_ / "starts";
+  std::ofstream(counting / "readelf")
+      << "#!/bin/sh\n"
+      << "echo started >>'" << starts.string() << "'\n"
+      << "real=$(PATH=${PATH#*:} command -v readelf)\n"
+      << "exec \"$real\" \"$@\"\n";
+  fs::permissions(counting / "readelf", fs::perms::owner_all);
+  setenv("PATH", (counting.string() + ":" + path_).c_str(), 1);
+  for (gui::AcceptBy how : {gui::AcceptBy::Return, gui::AcceptBy::Click}) {
+    SCOPED_TRACE(how == gui::AcceptBy::Return ? "Return" : "click on Open");
+    fs::remove(starts);
+    gui::whenShown("Open SO-File", [&](GtkWidget* dialog) {
+      gui::acceptTypedName(dialog, TOLVANE_IMPORT_FIXTURE, how);
+    });
+    ErrorBoxes boxes;
+    MainWindow::browseCommand();
+    EXPECT_EQ(boxes.texts, kNoBox);
+    EXPECT_GT(list().count(), 20);
+    std::ifstream log(starts);
+    int lines = 0;
+    for (std::string line; std::getline(log, line);) ++lines;
+    EXPECT_EQ(lines, 1);
+  }
+}
+
 }  // namespace

@@ -1,17 +1,23 @@
 // The import's reader without a display: readelf (fake ones on PATH, and
 // the real one on the fixture library) listed on the reader's thread, the
 // rows handed over whole, how a listing ended, the expectation it gives on
-// the way, and memory that runs out.
+// the way, memory that runs out, and a reader dropped on the way.
 #include "import/listing_reader.hpp"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 void PrintTo(const FunctionRow& row, std::ostream* out) {
@@ -188,6 +194,40 @@ TEST_F(ListingReaderTest, MemoryThatRunsOutEndsTheListingWithoutRows) {
   EXPECT_EQ(after.end(), End::Listed);
   EXPECT_EQ(after.takeRows(), rowsOf({"after"}));
 #endif
+}
+
+// A reader dropped before its listing has ended stops readelf, however
+// much it would still list, and the next listing is read as ever.
+TEST_F(ListingReaderTest, AReaderDroppedMidListingStopsReadelf) {
+  const fs::path pidFile = dir_ / "pid";
+  // Writes function lines until its output is closed; its pid goes first.
+  fakeReadelf("echo $$ >'" + pidFile.string() + "'\n" +
+              "printf '\\nSymbol table .x contains 9 entries:\\n   Num: Value\\n'\n" +
+              "exec yes '" + functionLine("again") + "'");
+  auto listing = std::make_unique<ListingReader>("/bin/sh", kManyBytes);
+  ListingReader::Progress progress;
+  progress = listing->next(progress);  // readelf has listed
+  ASSERT_FALSE(progress.ended);
+  pid_t pid = 0;
+  std::ifstream(pidFile) >> pid;
+  ASSERT_GT(pid, 0);
+
+  auto dropped = std::async(std::launch::async, [&] { listing.reset(); });
+  ASSERT_EQ(dropped.wait_for(std::chrono::minutes(1)), std::future_status::ready)
+      << "dropping the reader waited for an endless listing";
+  // The child ends on the closed pipe and is reaped.
+  bool gone = false;
+  for (int tries = 0; tries < 6000 && !gone; ++tries) {
+    gone = kill(pid, 0) != 0 && errno == ESRCH;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone) << "readelf still ran, or was never reaped";
+
+  fakeReadelf("printf '\nSymbol table .x contains 1 entry:\n   Num: Value\n" +
+              functionLine("after") + "\n'");
+  ListingReader after("/bin/sh", kManyBytes);
+  EXPECT_EQ(after.end(), End::Listed);
+  EXPECT_EQ(after.takeRows(), rowsOf({"after"}));
 }
 
 }  // namespace
