@@ -295,6 +295,8 @@ TEST_F(BrowseTest, ReadelfStartsOnceWhetherTheChooserIsAnsweredByReturnOrByClick
     SCOPED_TRACE(how == gui::AcceptBy::Return ? "Return" : "click on Open");
     fs::remove(starts);
     gui::whenShown("Open SO-File", [&](GtkWidget* dialog) {
+      // Placed, so that a click lands where the button stays.
+      EXPECT_TRUE(gui::waitUntil([&] { return gui::isFramed(dialog); }));
       gui::acceptTypedName(dialog, TOLVANE_IMPORT_FIXTURE, how);
     });
     ErrorBoxes boxes;

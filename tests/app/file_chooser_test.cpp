@@ -109,6 +109,8 @@ TEST(OpenDialog, AReturnTellsTheTypedFileBeforeTheChooserAccepts) {
     SCOPED_TRACE(c.what);
     Heard heard;
     gui::whenShown("Open SO-File", [&](GtkWidget* dialog) {
+      // Placed, so that a click lands where the button stays.
+      EXPECT_TRUE(gui::waitUntil([&] { return gui::isFramed(dialog); }));
       gui::acceptTypedName(dialog, c.typed, c.how);
     });
     FileChooser::Choice choice =

@@ -129,12 +129,21 @@ void watchAccept(GtkWidget* dialog, AcceptSeen* seen) {
 void acceptTypedName(GtkWidget* dialog, const std::string& name, AcceptBy how) {
   // Ctrl+L shows the open chooser's location entry (and would hide it again).
   if (!shownEntry(dialog)) pressKey(dialog, GDK_l, GDK_CONTROL_MASK);
+  // A chooser still settling into its folder clears the entry, or makes
+  // a new one, when it gets there: the name is typed again until it stays.
   GtkWidget* entry = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (entry = shownEntry(dialog)) != nullptr; }))
-      << "the chooser shows no entry";
-  gtk_widget_grab_focus(entry);
-  gtk_entry_set_text(GTK_ENTRY(entry), name.c_str());
-  gtk_editable_set_position(GTK_EDITABLE(entry), -1);
+  for (int tries = 0; tries < 20; ++tries) {
+    ASSERT_TRUE(waitUntil([&] { return (entry = shownEntry(dialog)) != nullptr; }))
+        << "the chooser shows no entry";
+    gtk_widget_grab_focus(entry);
+    gtk_entry_set_text(GTK_ENTRY(entry), name.c_str());
+    gtk_editable_set_position(GTK_EDITABLE(entry), -1);
+    waitUntil([] { return !gtk_events_pending(); }, 1000);
+    GtkWidget* shown = shownEntry(dialog);
+    if (shown == entry && gtk_entry_get_text(GTK_ENTRY(entry)) == name &&
+        gtk_widget_has_focus(entry))
+      break;
+  }
   if (how == AcceptBy::Return) {
     pressKey(dialog, GDK_Return);
   } else {

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +19,10 @@ void onWatchdog(int) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // The X server's own cursors: a theme's animated ones (the watch) show
+  // another picture every few milliseconds, and tests compare the cursor
+  // on the screen with one they have seen.
+  setenv("XCURSOR_CORE", "1", 1);
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "window test: no X display\n");
     return 1;
