@@ -1,5 +1,6 @@
 #include "import/listing_reader.hpp"
 
+#include "import/elf_tables.hpp"
 #include "import/readelf_lister.hpp"
 
 #include <sys/resource.h>
@@ -110,8 +111,11 @@ void makeRoom(std::vector<FunctionRow>& rows, std::size_t expected) {
 }
 
 // The listing of readelf, started as `child`, on the reading thread.
-ListingReader::End read(ChildProcess::Started child, std::uint64_t bytesOnDisk,
-                        ListingReader::Shared& shared) {
+ListingReader::End read(ChildProcess::Started child, const std::string& path,
+                        std::uint64_t bytesOnDisk, ListingReader::Shared& shared) {
+  // While readelf starts: how many entries the file's tables hold in all,
+  // so that the forecast counts a second table before its title comes.
+  const std::uint64_t fileEntries = ElfTables::symbolEntries(path);
   std::vector<FunctionRow>& rows = shared.rows;
   std::size_t told = 0;  // the expectation last told
   try {
@@ -133,7 +137,8 @@ ListingReader::End read(ChildProcess::Started child, std::uint64_t bytesOnDisk,
           shared.progress.expected = expected;
           shared.changed.notify_all();
         },
-        static_cast<std::size_t>(std::min<std::uint64_t>(bytesOnDisk / kSmallestEntry, SIZE_MAX)));
+        static_cast<std::size_t>(std::min<std::uint64_t>(bytesOnDisk / kSmallestEntry, SIZE_MAX)),
+        static_cast<std::size_t>(std::min<std::uint64_t>(fileEntries, SIZE_MAX)));
     return outcome.complete ? ListingReader::End::Listed : ListingReader::End::CutShort;
   } catch (const std::bad_alloc&) {
     // Leaving listFunctions closed readelf's output: the child ends on the
@@ -168,8 +173,8 @@ ListingReader::ListingReader(std::string path, std::uint64_t bytesOnDisk)
     return;
   }
   auto started = std::make_shared<ChildProcess::Started>(std::move(*child));
-  auto job = [started, bytesOnDisk, shared = shared_] {
-    finish(read(std::move(*started), bytesOnDisk, *shared), *shared);
+  auto job = [started, path = path_, bytesOnDisk, shared = shared_] {
+    finish(read(std::move(*started), path, bytesOnDisk, *shared), *shared);
   };
   if (ReadingThread* thread = ReadingThread::get())
     thread->run(std::move(job));

@@ -25,16 +25,19 @@ std::optional<ChildProcess::Started> start(const std::string& path) {
 }
 
 Outcome listFunctions(const std::string& path, const SymbolListing::NameSink& sink,
-                      const ExpectationSink& expected, std::size_t mostEntries) {
+                      const ExpectationSink& expected, std::size_t mostEntries,
+                      std::size_t fileEntries) {
   auto child = start(path);
   if (!child) return {};
-  return listFunctions(std::move(*child), sink, expected, mostEntries);
+  return listFunctions(std::move(*child), sink, expected, mostEntries, fileEntries);
 }
 
 Outcome listFunctions(ChildProcess::Started child, const SymbolListing::NameSink& sink,
-                      const ExpectationSink& expected, std::size_t mostEntries) {
+                      const ExpectationSink& expected, std::size_t mostEntries,
+                      std::size_t fileEntries) {
   std::size_t names = 0;
   SymbolListing::NameForecast forecast(mostEntries);
+  forecast.fileTables(fileEntries);
   SymbolListing::TitleSink titles;
   if (expected) titles = [&](std::size_t entries) { forecast.table(entries, names); };
   // The decoding follows the user's locale, not the child's.

@@ -33,11 +33,12 @@ using ExpectationSink = std::function<void(std::size_t names)>;
 // names, whatever status readelf exits with; a readelf killed by a signal
 // gives an incomplete outcome, and the caller drops what `sink` received.
 // `expected`, when given, hears the forecast, which believes the tables'
-// announced sizes up to `mostEntries` in all. Both are called on the
-// calling thread.
+// announced sizes up to `mostEntries` in all, and knows from the start of
+// the `fileEntries` that the file's section headers give all its tables
+// (0: not known). Both are called on the calling thread.
 Outcome listFunctions(const std::string& path, const SymbolListing::NameSink& sink,
                       const ExpectationSink& expected = {},
-                      std::size_t mostEntries = SIZE_MAX);
+                      std::size_t mostEntries = SIZE_MAX, std::size_t fileEntries = 0);
 
 // The same in two steps, for a caller that starts readelf on one thread and
 // reads it on another: start() runs readelf on `path` (nullopt when it
@@ -45,6 +46,6 @@ Outcome listFunctions(const std::string& path, const SymbolListing::NameSink& si
 std::optional<ChildProcess::Started> start(const std::string& path);
 Outcome listFunctions(ChildProcess::Started child, const SymbolListing::NameSink& sink,
                       const ExpectationSink& expected = {},
-                      std::size_t mostEntries = SIZE_MAX);
+                      std::size_t mostEntries = SIZE_MAX, std::size_t fileEntries = 0);
 
 }  // namespace ReadelfLister

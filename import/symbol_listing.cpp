@@ -321,16 +321,19 @@ std::optional<std::size_t> lastEntryNumber(std::string_view bytes) {
 void NameForecast::table(std::size_t entries, std::size_t names) {
   announced_ = std::min(entries, believable_);
   believable_ -= announced_;
+  titled_ += announced_;
   namesBefore_ = names;
   listed_ = 0;
 }
 
 std::size_t NameForecast::expected(std::size_t names) const {
-  if (listed_ < kSample || listed_ >= announced_ || names < namesBefore_) return names;
-  // The entries still to come give names as often as those shown so far.
-  auto toCome = static_cast<unsigned __int128>(names - namesBefore_) * (announced_ - listed_) /
-                listed_;
-  return names + static_cast<std::size_t>(toCome);
+  if (listed_ < kSample || names < namesBefore_) return names;
+  // The entries still to come, of this table and of the tables after it,
+  // give names as often as those shown so far.
+  std::size_t toCome = listed_ < announced_ ? announced_ - listed_ : 0;
+  toCome += std::min(fileEntries_ - std::min(fileEntries_, titled_), believable_);
+  auto more = static_cast<unsigned __int128>(names - namesBefore_) * toCome / listed_;
+  return names + static_cast<std::size_t>(more);
 }
 
 std::vector<std::string> functionNames(std::string_view listing) {

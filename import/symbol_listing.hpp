@@ -3,6 +3,8 @@
 // here; the locale in force when a parser is made decides the decoding.
 #pragma once
 
+#include <algorithm>
+
 #include <cstddef>
 #include <cwchar>
 #include <functional>
@@ -123,6 +125,10 @@ class NameForecast {
 
   explicit NameForecast(std::size_t mostEntries) : believable_(mostEntries) {}
 
+  // The file's symbol tables hold `entries` entries in all, as its section
+  // headers say: told before the listing, so that the tables still to come
+  // count as well (they give names as often as the one being listed).
+  void fileTables(std::size_t entries) { fileEntries_ = std::min(entries, believable_); }
   // A table's title announced `entries` once `names` names had been given.
   void table(std::size_t entries, std::size_t names);
   // The table being listed has shown `entries` entries so far.
@@ -135,6 +141,8 @@ class NameForecast {
   std::size_t announced_ = 0;    // the table being listed, as believed
   std::size_t namesBefore_ = 0;  // names given before its title
   std::size_t listed_ = 0;       // its entries shown so far
+  std::size_t fileEntries_ = 0;  // all tables' entries, from the section headers
+  std::size_t titled_ = 0;       // entries announced by the titles so far, as believed
 };
 
 // The whole listing at once: the accepted names in output order.

@@ -293,6 +293,7 @@ TEST(SymbolListing, NameForecastFollowsTheShareOfNamesInTheTable) {
     const char* what;
     std::size_t mostEntries;
     std::vector<Step> steps;
+    std::size_t fileEntries = 0;  // what the section headers told of all tables
   };
   const Case cases[] = {
       {"nothing announced", kMany, {{std::nullopt, 5000, 4000, 4000}}},
@@ -311,10 +312,21 @@ TEST(SymbolListing, NameForecastFollowsTheShareOfNamesInTheTable) {
         {std::nullopt, 1100, 3000, 3000}}},
       {"a table longer than it announced", kMany,
        {{2000, 0, 0, 0}, {std::nullopt, 2500, 2500, 2500}}},
+      {"a second table the section headers told of", kMany,
+       {{100000, 0, 0, 0},
+        {std::nullopt, 50000, 50000, 200000},
+        {100000, 0, 100000, 100000},
+        {std::nullopt, 50000, 150000, 200000}},
+       200000},
+      {"tables told of beyond belief", 150000,
+       {{100000, 0, 0, 0}, {std::nullopt, 50000, 50000, 150000}}, 900000},
+      {"section headers that tell less than the titles", kMany,
+       {{100000, 0, 0, 0}, {std::nullopt, 50000, 25000, 50000}}, 1000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SymbolListing::NameForecast forecast(c.mostEntries);
+    forecast.fileTables(c.fileEntries);
     for (const Step& step : c.steps) {
       if (step.title) forecast.table(*step.title, step.names);
       forecast.listed(step.listed);

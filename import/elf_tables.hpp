@@ -1,0 +1,17 @@
+// What a file's section headers say of its symbol tables, read without
+// readelf: a forecast for the listing, which readelf prints one table at a
+// time. No toolkit here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ElfTables {
+
+// The entries of all symbol tables (SHT_SYMTAB and SHT_DYNSYM) of the ELF
+// file at `path` together, as their section headers give them (size over
+// entry size), 32- or 64-bit, either byte order; 0 for a file that is not
+// ELF, cannot be read, or whose headers do not hold together.
+std::uint64_t symbolEntries(const std::string& path);
+
+}  // namespace ElfTables
