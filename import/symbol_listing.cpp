@@ -319,6 +319,12 @@ std::optional<std::size_t> lastEntryNumber(std::string_view bytes) {
 }
 
 void NameForecast::table(std::size_t entries, std::size_t names) {
+  // The table before has ended: all it announced has been shown, though the
+  // last entries shown were told before the names they gave were counted.
+  if (listed_ >= kSample && names >= namesBefore_) {
+    shareNames_ = names - namesBefore_;
+    shareEntries_ = std::max(listed_, announced_);
+  }
   announced_ = std::min(entries, believable_);
   believable_ -= announced_;
   titled_ += announced_;
@@ -327,12 +333,19 @@ void NameForecast::table(std::size_t entries, std::size_t names) {
 }
 
 std::size_t NameForecast::expected(std::size_t names) const {
-  if (listed_ < kSample || names < namesBefore_) return names;
+  if (names < namesBefore_) return names;
+  std::size_t shareNames = names - namesBefore_;
+  std::size_t shareEntries = listed_;
+  if (listed_ < kSample) {
+    if (shareEntries_ == 0) return names;
+    shareNames = shareNames_;
+    shareEntries = shareEntries_;
+  }
   // The entries still to come, of this table and of the tables after it,
-  // give names as often as those shown so far.
+  // give names as often as those of the share.
   std::size_t toCome = listed_ < announced_ ? announced_ - listed_ : 0;
   toCome += std::min(fileEntries_ - std::min(fileEntries_, titled_), believable_);
-  auto more = static_cast<unsigned __int128>(names - namesBefore_) * toCome / listed_;
+  auto more = static_cast<unsigned __int128>(shareNames) * toCome / shareEntries;
   return names + static_cast<std::size_t>(more);
 }
 

@@ -117,8 +117,11 @@ std::optional<std::size_t> lastEntryNumber(std::string_view bytes);
 // How many names a listing gives in all, foreseen from what it has shown so
 // far: the sizes its tables announce, how far the table being listed has
 // got, and how many of that table's entries so far gave a name. A table
-// that has shown fewer than kSample entries foresees nothing beyond its
-// names so far; announcements are believed up to `mostEntries` in all.
+// that has shown fewer than kSample entries goes by the share of the last
+// table that showed as many, and foresees nothing beyond the names so far
+// when there is none: the forecast does not fall back at each new table's
+// title only to climb again. Announcements are believed up to `mostEntries`
+// in all.
 class NameForecast {
  public:
   static constexpr std::size_t kSample = 1024;
@@ -143,6 +146,10 @@ class NameForecast {
   std::size_t listed_ = 0;       // its entries shown so far
   std::size_t fileEntries_ = 0;  // all tables' entries, from the section headers
   std::size_t titled_ = 0;       // entries announced by the titles so far, as believed
+  // The names and entries of the last whole table that showed kSample
+  // entries or more; no entries when none has.
+  std::size_t shareNames_ = 0;
+  std::size_t shareEntries_ = 0;
 };
 
 // The whole listing at once: the accepted names in output order.
