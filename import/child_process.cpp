@@ -4,6 +4,7 @@
 #include <spawn.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,38 @@ namespace {
 
 // The child's output pipe, and the reads from it.
 constexpr int kPipeSize = 1 << 18;
+// A read that finds less than this in the pipe is followed by a moment's
+// wait for more (readOutput): short enough that the fastest readelf fills
+// well under the pipe meanwhile.
+constexpr std::size_t kShortRead = kPipeSize / 4;
+constexpr std::chrono::microseconds kGatherWait{500};
+
+// The child's wait status once it has been reaped, waiting at most
+// `timeout` for that.
+template <class Duration>
+std::optional<int> statusWithin(ExitWatch& watch, Duration timeout) {
+  std::unique_lock lock(watch.mutex);
+  watch.exited.wait_for(lock, timeout, [&] { return watch.status.has_value(); });
+  return watch.status;
+}
+
+// Reads `fd` until end of file; `gather` runs after every chunk handed on.
+template <class Gather>
+void readUntilEnd(int fd, const std::function<void(std::string_view)>& sink, Gather gather) {
+  // As large as the pipe: one read takes whatever has piled up while the
+  // last chunk was handled.
+  constexpr std::size_t kBufferSize = kPipeSize;
+  auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  for (;;) {
+    ssize_t got = ::read(fd, buffer.get(), kBufferSize);
+    if (got > 0) {
+      sink(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
+      gather(static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      return;
+    }
+  }
+}
 
 gpointer runReaper(gpointer context) {
   GMainLoop* loop = g_main_loop_new(static_cast<GMainContext*>(context), FALSE);
@@ -116,25 +149,23 @@ std::optional<Started> startWithOutputPipe(
 }
 
 std::optional<int> waitForExit(const Started& child, std::chrono::milliseconds timeout) {
-  ExitWatch& watch = *child.exit;
-  std::unique_lock lock(watch.mutex);
-  watch.exited.wait_for(lock, timeout, [&] { return watch.status.has_value(); });
-  return watch.status;
+  return statusWithin(*child.exit, timeout);
 }
 
 void readToEnd(int fd, const std::function<void(std::string_view)>& sink) {
-  // As large as the pipe: one read takes whatever has piled up while the
-  // last chunk was handled.
-  constexpr std::size_t kBufferSize = kPipeSize;
-  auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
-  for (;;) {
-    ssize_t got = ::read(fd, buffer.get(), kBufferSize);
-    if (got > 0) {
-      sink(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
-    } else if (got == 0 || errno != EINTR) {
-      return;
-    }
-  }
+  readUntilEnd(fd, sink, [](std::size_t) {});
+}
+
+void readOutput(const Started& child, const std::function<void(std::string_view)>& sink) {
+  // A reader blocked on the pipe is woken by each of the child's writes, a
+  // few kilobytes each, and a thread woken by a write is placed beside the
+  // writer: readelf then shared its core with the reading and ran a tenth
+  // slower. After a short read the reader waits a moment instead, on the
+  // child's exit, so that the rest of the output is read as soon as the
+  // child has gone.
+  readUntilEnd(child.output.get(), sink, [&child](std::size_t got) {
+    if (got < kShortRead) (void)statusWithin(*child.exit, kGatherWait);
+  });
 }
 
 }  // namespace ChildProcess

@@ -45,4 +45,10 @@ std::optional<int> waitForExit(const Started& child, std::chrono::milliseconds t
 // A read error other than an interruption ends the reading like end of file.
 void readToEnd(int fd, const std::function<void(std::string_view)>& sink);
 
+// Reads the child's output as readToEnd does, in fewer and larger chunks:
+// after a read that found little, the child is given half a millisecond to
+// write more, or less when it exits meanwhile. For output that comes in a
+// flood, such as a listing; it ends with the output, as readToEnd does.
+void readOutput(const Started& child, const std::function<void(std::string_view)>& sink);
+
 }  // namespace ChildProcess

@@ -47,7 +47,7 @@ Outcome listFunctions(ChildProcess::Started child, const SymbolListing::NameSink
         sink(name);
       },
       std::move(titles));
-  ChildProcess::readToEnd(child.output.get(), [&](std::string_view bytes) {
+  ChildProcess::readOutput(child, [&](std::string_view bytes) {
     parser.feed(bytes);
     if (!expected) return;
     if (auto last = SymbolListing::lastEntryNumber(bytes)) forecast.listed(*last + 1);

@@ -261,15 +261,46 @@ TEST(ChildProcess, TheExitStatusIsThereOnceTheChildHasGone) {
   EXPECT_TRUE(WIFEXITED(*status));
 }
 
+// Both ways of reading a child's output: the plain one, and the one that
+// waits a moment after a short read for more to pile up.
+std::string readAll(const ChildProcess::Started& child, bool gathered) {
+  std::string output;
+  auto sink = [&](std::string_view bytes) { output += bytes; };
+  if (gathered)
+    ChildProcess::readOutput(child, sink);
+  else
+    ChildProcess::readToEnd(child.output.get(), sink);
+  return output;
+}
+
 TEST(ChildProcess, ReadsEverythingTheChildWrote) {
-  // More than a pipe holds, and written before the child exits.
-  auto child = ChildProcess::startWithOutputPipe({"sh", "-c", "head -c 3000000 /dev/zero"}, {});
-  ASSERT_TRUE(child);
-  std::size_t total = 0;
-  ChildProcess::readToEnd(child->output.get(), [&](std::string_view bytes) {
-    total += bytes.size();
-  });
-  EXPECT_EQ(total, 3000000u);
+  std::string lines;
+  for (int i = 1; i <= 20; ++i) lines += "line" + std::to_string(i) + "\n";
+  struct Case {
+    const char* what;
+    const char* script;
+    std::string output;
+  };
+  const Case cases[] = {
+      // More than a pipe holds, and written before the child exits.
+      {"a flood", "head -c 3000000 /dev/zero", std::string(3000000, '\0')},
+      // Short writes far apart, each a short read.
+      {"a trickle", "for i in $(seq 1 20); do echo line$i; sleep 0.01; done", lines},
+      {"the output closed while the child runs on", "echo first; exec >&-; sleep 1",
+       "first\n"},
+      {"nothing", "true", ""},
+  };
+  for (const Case& c : cases) {
+    for (bool gathered : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (gathered ? ", gathered" : ", plain"));
+      auto child = ChildProcess::startWithOutputPipe({"sh", "-c", c.script}, {});
+      ASSERT_TRUE(child);
+      std::string output = readAll(*child, gathered);
+      EXPECT_EQ(output.size(), c.output.size());
+      EXPECT_TRUE(output == c.output);
+      EXPECT_TRUE(waitFor([&] { return !childstate::exists(child->pid); }));
+    }
+  }
 }
 
 }  // namespace
