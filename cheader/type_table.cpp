@@ -75,7 +75,7 @@ std::vector<std::string> parameterNames(const std::vector<std::string>& names) {
   out.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i].empty()) {
-      out.push_back("p" + std::to_string(i + 1));
+      out.push_back(std::string("p").append(std::to_string(i + 1)));
       continue;
     }
     std::string name = HeaderBuilder::identifier(names[i]);
