@@ -60,6 +60,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -452,7 +453,7 @@ int runExport(int count, const std::string& lib) {
   std::string text = HeaderBuilder::build(MainWindow::pathFieldText(), rows);
   double buildMs = msSince(buildStart);
   auto encodeStart = Clock::now();
-  std::string bytes = HeaderBuilder::encode(text);
+  std::string bytes = HeaderBuilder::encode(std::move(text));
   double encodeMs = msSince(encodeStart);
   auto writeStart = Clock::now();
   bool written = HeaderFile::write(fileName, bytes);

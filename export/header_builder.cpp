@@ -252,7 +252,7 @@ std::size_t encodeCharacter(std::string_view text, std::size_t pos, char*& out) 
 
 }  // namespace
 
-std::string encode(const std::string& text) {
+std::string encode(std::string text) {
   if (allPlainAscii(text)) return text;
   // Never longer than the text: written in place, then cut to length.
   std::string bytes(text.size(), '\0');

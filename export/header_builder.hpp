@@ -34,7 +34,8 @@ std::string build(const std::string& libraryPath, const std::vector<FunctionRow>
 // The file's bytes for `text`: U+0001..U+00FF as the byte of the same value,
 // every other character (U+0000 included) left out; no byte-order mark, no
 // terminator. A byte that is not part of well-formed UTF-8 (a file name in a
-// single-byte encoding, say) is written as it stands.
-std::string encode(const std::string& text);
+// single-byte encoding, say) is written as it stands. Plain ASCII text (the
+// usual header) becomes the bytes as it is, without a copy.
+std::string encode(std::string text);
 
 }  // namespace HeaderBuilder
