@@ -30,8 +30,7 @@ constexpr std::chrono::microseconds kGatherWait{500};
 
 // The child's wait status once it has been reaped, waiting at most
 // `timeout` for that.
-template <class Duration>
-std::optional<int> statusWithin(ExitWatch& watch, Duration timeout) {
+std::optional<int> statusWithin(ExitWatch& watch, std::chrono::microseconds timeout) {
   std::unique_lock lock(watch.mutex);
   watch.exited.wait_for(lock, timeout, [&] { return watch.status.has_value(); });
   return watch.status;
