@@ -4,8 +4,14 @@
 #include "app/function_list.hpp"
 #include "app/main_window.hpp"
 #include "app/screen_update.hpp"
+#include "util/unique.hpp"
 
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <new>
+#include <optional>
+#include <thread>
 
 namespace HeaderTypesCommand {
 
@@ -18,15 +24,134 @@ constexpr char kFilterText[] = "C header|*.h|Any file|*.*";
 constexpr int kParametersColumn = 1;
 constexpr int kReturnTypeColumn = 2;
 
+// The header's file name as the boxes show it.
+std::string shownName(const std::string& header) {
+  GCharPtr name(g_filename_display_basename(header.c_str()));
+  return name.get();
+}
+
+std::string outOfMemory(const std::string& header) {
+  return "There is not enough memory to fill the rows from " + shownName(header) + ".";
+}
+
+// The reading's end, handed from its thread to the window's.
+struct Outcome {
+  std::atomic<bool> done{false};
+  std::optional<HeaderFill::Filling> filling;
+  std::exception_ptr failure;
+};
+
+// The box that can stop a reading, and what the user did with it.
+struct WaitBox {
+  GtkWidget* dialog = nullptr;
+  guint timer = 0;
+  bool cancelled = false;
+  std::string header;
+};
+
+// Cancel, Escape and the window's close all end in a response.
+void onWaitBoxResponse(GtkDialog*, gint, gpointer box) {
+  static_cast<WaitBox*>(box)->cancelled = true;
+}
+
+void onWaitBoxDestroyed(GtkWidget*, gpointer data) {
+  auto* box = static_cast<WaitBox*>(data);
+  box->dialog = nullptr;
+  box->cancelled = true;
+}
+
+gboolean showWaitBox(gpointer data) {
+  auto* box = static_cast<WaitBox*>(data);
+  box->timer = 0;
+  GtkWidget* dialog = gtk_dialog_new_with_buttons(
+      kWaitBoxTitle, GTK_WINDOW(MainWindow::window()),
+      GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_STOCK_CANCEL,
+      GTK_RESPONSE_CANCEL, nullptr);
+  box->dialog = dialog;
+  gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
+  GtkWidget* label = gtk_label_new(("Reading " + shownName(box->header) + "...").c_str());
+  gtk_misc_set_padding(GTK_MISC(label), 20, 10);
+  gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), label, TRUE, TRUE, 0);
+  g_signal_connect(dialog, "response", G_CALLBACK(onWaitBoxResponse), box);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(onWaitBoxDestroyed), box);
+  gtk_widget_show_all(dialog);
+  return G_SOURCE_REMOVE;
+}
+
+// While it lives, a grab on a widget that is never shown keeps every click,
+// key and close request away from the program's windows: the toolkit drops
+// them, so nothing is replayed afterwards. A modal box shown meanwhile
+// takes the input over.
+class InputShield {
+ public:
+  InputShield() : widget_(gtk_invisible_new()) {
+    g_object_ref_sink(widget_);
+    gtk_grab_add(widget_);
+  }
+  ~InputShield() {
+    gtk_grab_remove(widget_);
+    gtk_widget_destroy(widget_);
+    g_object_unref(widget_);
+  }
+  InputShield(const InputShield&) = delete;
+  InputShield& operator=(const InputShield&) = delete;
+
+ private:
+  GtkWidget* widget_;
+};
+
+// Runs `reading` to its end on a thread of its own while the window's loop
+// goes on; nullopt when the user gave the reading up in the wait box.
+std::optional<HeaderFill::Filling> waitFor(const Reading& reading, std::vector<FunctionRow> rows,
+                                           const std::string& header) {
+  auto outcome = std::make_shared<Outcome>();
+  std::thread worker([outcome, finish = reading.finish, rows = std::move(rows)] {
+    try {
+      outcome->filling = finish(rows);
+    } catch (...) {
+      outcome->failure = std::current_exception();
+    }
+    outcome->done = true;
+    // Ends the window thread's blocking iteration.
+    g_main_context_wakeup(nullptr);
+  });
+
+  WaitBox box;
+  box.header = header;
+  box.timer = g_timeout_add(kWaitBoxDelayMs, showWaitBox, &box);
+  while (!outcome->done && !box.cancelled) gtk_main_iteration();
+  if (box.cancelled && reading.stop) reading.stop();
+  worker.join();
+
+  if (box.timer) g_source_remove(box.timer);
+  if (box.dialog) {
+    g_signal_handlers_disconnect_by_data(box.dialog, &box);
+    gtk_widget_destroy(box.dialog);
+  }
+  if (box.cancelled) return std::nullopt;
+  if (outcome->failure) std::rethrow_exception(outcome->failure);
+  return std::move(outcome->filling);
+}
+
+void fill(FunctionList& list, const HeaderFill::Filling& filling) {
+  for (const HeaderFill::RowChange& change : filling.changes) {
+    list.setCellText(change.row, kParametersColumn, change.parameters);
+    if (change.returnType) list.setCellText(change.row, kReturnTypeColumn, *change.returnType);
+  }
+}
+
 }  // namespace
 
-Finish startReading(const HeaderFill::Library& library, const std::string& header) {
+Reading startReading(const HeaderFill::Library& library, const std::string& header) {
   // Shared, as a std::function must be copyable; the last copy dropped
   // unfinished ends the reader.
   auto pending = std::make_shared<HeaderFill::Pending>(HeaderFill::start(library, header));
-  return [pending](const std::vector<FunctionRow>& rows) {
-    return HeaderFill::finish(std::move(*pending), rows);
-  };
+  std::shared_ptr<HeaderReader::Stopper> stopper = pending->stopper;
+  return {[pending](const std::vector<FunctionRow>& rows) {
+            return HeaderFill::finish(std::move(*pending), rows);
+          },
+          [stopper] { stopper->stop(); }};
 }
 
 void run(const Reader& read) {
@@ -35,31 +160,33 @@ void run(const Reader& read) {
   const HeaderFill::Library library = HeaderFill::library(MainWindow::pathFieldText());
   // The reader starts as soon as the chooser has the header, while the
   // chooser goes and the window repaints.
-  Finish finish;
+  std::optional<Reading> reading;
   const std::string header =
       Boxes::openFile(kTitle, HeaderFill::startingFolder(library), kFilterText, 0,
-                      [&](const std::string& chosen) { finish = read(library, chosen); });
-  if (header.empty() || !finish) return;
+                      [&](const std::string& chosen) { reading = read(library, chosen); });
+  if (header.empty() || !reading) return;
 
   FunctionList& list = MainWindow::functionList();
-  HeaderFill::Filling filling;
-  {
-    // The rows cannot change meanwhile: the loop runs no command until
-    // this one has returned.
+  std::optional<HeaderFill::Filling> filling;
+  try {
+    // The rows cannot change meanwhile: the window takes no input until
+    // the reading has ended, from before the watch cursor shows.
+    InputShield shield;
     ScreenUpdate::BusyCursor busy(MainWindow::window());
-    filling = finish(list.rows());
+    filling = waitFor(*reading, list.rows(), header);
+    if (!filling) return;
+    if (filling->filled) fill(list, *filling);
+  } catch (const std::bad_alloc&) {
+    filling = HeaderFill::Filling{false, outOfMemory(header), {}};
   }
-  if (!filling.filled) {
-    Boxes::message("Error", filling.message);
+  reading.reset();
+  if (!filling->filled) {
+    Boxes::message("Error", filling->message);
     return;
-  }
-  for (const HeaderFill::RowChange& change : filling.changes) {
-    list.setCellText(change.row, kParametersColumn, change.parameters);
-    if (change.returnType) list.setCellText(change.row, kReturnTypeColumn, *change.returnType);
   }
   // The filled rows are on the screen before the box is built over them.
   ScreenUpdate::now();
-  Boxes::message("Info", filling.message);
+  Boxes::message("Info", filling->message);
 }
 
 }  // namespace HeaderTypesCommand

@@ -11,23 +11,39 @@
 
 namespace HeaderTypesCommand {
 
-// The end of a header's reading: waits for it and gives the changes for
-// `rows`, with HeaderFill::finish's contract.
-using Finish = std::function<HeaderFill::Filling(const std::vector<FunctionRow>& rows)>;
+// A header's reading once started.
+struct Reading {
+  // Waits for the reading and gives the changes for `rows`, with
+  // HeaderFill::finish's contract. It runs on a thread of its own, so it
+  // must not touch the toolkit.
+  std::function<HeaderFill::Filling(const std::vector<FunctionRow>& rows)> finish;
+  // Called on the window's thread to give the reading up: `finish` then
+  // returns soon, whatever it gives.
+  std::function<void()> stop;
+};
 
 // What starts reading a header for a library, with HeaderFill::start's
-// contract, and gives what finishes it.
-using Reader =
-    std::function<Finish(const HeaderFill::Library& library, const std::string& header)>;
+// contract.
+using Reader = std::function<Reading(const HeaderFill::Library& library, const std::string& header)>;
 
-// HeaderFill::start, its finish HeaderFill::finish.
-Finish startReading(const HeaderFill::Library& library, const std::string& header);
+// HeaderFill::start, its finish HeaderFill::finish, its stop the pending
+// reading's stopper.
+Reading startReading(const HeaderFill::Library& library, const std::string& header);
+
+// How long a reading runs before the box that can stop it shows.
+inline constexpr int kWaitBoxDelayMs = 500;
+
+// The title of that box.
+inline constexpr char kWaitBoxTitle[] = "Reading C header";
 
 // A cancel changes nothing and shows no box. Otherwise `read` starts the
-// moment the chooser accepts a header, beside the chooser's teardown; the
-// watch cursor shows while the reading is finished; then either its changes
-// go into the list and "Info" tells them, or the list stays as it was and
-// "Error" says why.
+// moment the chooser accepts a header, beside the chooser's teardown. While
+// the reading is finished the window repaints under the watch cursor and
+// takes no input; a reading that takes longer than kWaitBoxDelayMs shows a
+// modal box "Reading HEADER..." whose Cancel, Escape or close gives the
+// reading up, changes nothing and shows no further box. Otherwise either
+// the changes go into the list and "Info" tells them, or the list stays as
+// it was and "Error" says why; running out of memory is such an "Error".
 void run(const Reader& read = startReading);
 
 }  // namespace HeaderTypesCommand

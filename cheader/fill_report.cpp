@@ -1,5 +1,7 @@
 #include "cheader/fill_report.hpp"
 
+#include "cheader/header_reader.hpp"
+
 #include <cstddef>
 
 namespace FillReport {
@@ -61,6 +63,14 @@ std::string unreadable(const std::string& header, Unreadable why) {
       return "The C header reader (tolvane-header-reader) cannot be found or started.";
     case Unreadable::NoAnswer:
       return header + " cannot be read: the C header reader stopped without an answer.";
+    case Unreadable::OverLimits:
+      return header + " cannot be read: it needs more memory or time than Tolvane allows "
+                      "the C header reader (" +
+             std::to_string(HeaderReader::kAddressSpaceLimit >> 30) + " GiB of memory, " +
+             std::to_string(HeaderReader::kCpuSecondsLimit) + " seconds).";
+    case Unreadable::TooLong:
+      return header + " cannot be read: the C header reader's answer is longer than Tolvane "
+                      "takes (" + std::to_string(HeaderReader::kAnswerLimit >> 20) + " MiB).";
   }
   return header + " cannot be read as a C header.";
 }

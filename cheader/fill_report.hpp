@@ -28,7 +28,17 @@ std::string info(const Counts& counts);
 std::string noneDeclared(const std::string& header, int errors);
 
 // Why a header could not be read at all.
-enum class Unreadable { Missing, Empty, NotText, Unparsed, NoLibclang, NoReader, NoAnswer };
+enum class Unreadable {
+  Missing,
+  Empty,
+  NotText,
+  Unparsed,
+  NoLibclang,
+  NoReader,
+  NoAnswer,
+  OverLimits,  // the reader needed more memory or CPU time than it is given
+  TooLong,     // the reader's answer was longer than is taken
+};
 
 // The "Error" text for a header clang could not read at all.
 std::string unreadable(const std::string& header, Unreadable why);

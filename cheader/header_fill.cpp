@@ -27,7 +27,10 @@ FillReport::Unreadable why(HeaderReader::Status status) {
     case Status::NotText: return FillReport::Unreadable::NotText;
     case Status::NoLibclang: return FillReport::Unreadable::NoLibclang;
     case Status::NoReader: return FillReport::Unreadable::NoReader;
-    case Status::NoAnswer: return FillReport::Unreadable::NoAnswer;
+    case Status::NoAnswer:
+    case Status::Stopped: return FillReport::Unreadable::NoAnswer;
+    case Status::OverLimits: return FillReport::Unreadable::OverLimits;
+    case Status::TooLong: return FillReport::Unreadable::TooLong;
     case Status::Read:
     case Status::Unparsed: break;
   }
@@ -64,7 +67,9 @@ Filling fillFrom(Pending pending, const std::vector<FunctionRow>& rows) {
   const std::vector<std::string>& flags = pending.flags;
   HeaderReader::Reading reading = HeaderReader::finish(std::move(pending.asking), wanted);
   if (reading.status == HeaderReader::Status::Unparsed && !flags.empty())
-    reading = HeaderReader::read(header, PackageFlags::preprocessorFlags(flags), wanted);
+    reading = HeaderReader::read(header, PackageFlags::preprocessorFlags(flags), wanted,
+                                 pending.stopper);
+  if (reading.status == HeaderReader::Status::Stopped) return {false, "", {}};
   std::string name = shownName(header);
   if (reading.status != HeaderReader::Status::Read)
     return {false, FillReport::unreadable(name, why(reading.status)), {}};
@@ -102,8 +107,9 @@ Library library(const std::string& libraryPath) {
 Pending start(const Library& library, const std::string& header) {
   std::vector<std::string> flags =
       library.package ? library.package->cflags : std::vector<std::string>{};
-  HeaderReader::Asking asking = HeaderReader::start(header, flags);
-  return {header, std::move(flags), std::move(asking)};
+  auto stopper = std::make_shared<HeaderReader::Stopper>();
+  HeaderReader::Asking asking = HeaderReader::start(header, flags, stopper);
+  return {header, std::move(flags), std::move(asking), std::move(stopper)};
 }
 
 Filling finish(Pending pending, const std::vector<FunctionRow>& rows) {

@@ -7,6 +7,7 @@
 #include "cheader/header_reader.hpp"
 #include "cheader/package_flags.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ struct Pending {
   std::string header;
   std::vector<std::string> flags;
   HeaderReader::Asking asking;
+  // Stops the reading from any thread (HeaderReader::Stopper), the second
+  // reading that finish may start included.
+  std::shared_ptr<HeaderReader::Stopper> stopper;
 };
 
 // Starts reading `header` with the include flags of `library`'s package and
@@ -55,7 +59,8 @@ struct Pending {
 Pending start(const Library& library, const std::string& header);
 
 // Waits for `pending` and works out the changes for `rows`, with `fill`'s
-// contract.
+// contract; a reading stopped meanwhile is not filled and has no message.
+// Safe on another thread than the one that started it.
 Filling finish(Pending pending, const std::vector<FunctionRow>& rows);
 
 // Reads `header` (file-system bytes) as C, with the include flags of the

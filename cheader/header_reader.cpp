@@ -64,26 +64,44 @@ std::optional<std::string> programFolder() {
   return path.substr(0, slash == 0 ? 1 : slash);
 }
 
-// Reads the whole answer of the reader `child`, keeping the functions in
-// `wanted`, and reaps it.
+// Kills `child` unless it has gone, and reaps it.
+void end(const ChildProcess::Started& child) {
+  ChildProcess::kill(child);
+  ChildProcess::waitForExit(child, kExitWait);
+}
+
+// What a reader's wait status tells when it is not a whole answer.
+Status failure(int status, bool answered) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == ReaderAnswer::kOverLimitsExit)
+    return Status::OverLimits;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kLoaderFailed && !answered)
+    return Status::NoLibclang;
+  // The reader leaves SIGXCPU, sent at the CPU time's limit, to end it.
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) return Status::OverLimits;
+  return Status::NoAnswer;
+}
+
+// Reads the answer of the reader `child` as it comes, up to kAnswerLimit,
+// keeping the functions in `wanted`, and reaps it.
 Reading answerOf(ChildProcess::Started& child,
                  const std::unordered_set<std::string_view>& wanted) {
   std::string answer;
-  ChildProcess::readToEnd(child.output.get(), [&](std::string_view bytes) { answer += bytes; });
+  bool whole = ChildProcess::readToEnd(child.output.get(), kAnswerLimit,
+                                       [&](std::string_view bytes) { answer += bytes; });
+  if (!whole) {
+    end(child);
+    return {Status::TooLong, 0, {}};
+  }
   child.output.reset();
 
   std::optional<int> status = ChildProcess::waitForExit(child, kExitWait);
   if (!status) {
-    // Not reaped yet, so the pid is still the reader's.
-    kill(child.pid, SIGKILL);
-    ChildProcess::waitForExit(child, kExitWait);
+    // Closed its output and stayed.
+    end(child);
     return {Status::NoAnswer, 0, {}};
   }
-  if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-    bool noLibclang = WIFEXITED(*status) && WEXITSTATUS(*status) == kLoaderFailed &&
-                      answer.empty();
-    return {noLibclang ? Status::NoLibclang : Status::NoAnswer, 0, {}};
-  }
+  if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+    return {failure(*status, !answer.empty()), 0, {}};
   std::optional<Reading> reading = ReaderAnswer::decode(answer, &wanted);
   if (!reading) return {Status::NoAnswer, 0, {}};
   return std::move(*reading);
@@ -91,12 +109,41 @@ Reading answerOf(ChildProcess::Started& child,
 
 }  // namespace
 
+ChildProcess::Limits readerLimits() {
+#if defined(TOLVANE_SANITIZED)
+  return {0, kCpuSecondsLimit};
+#else
+  return {kAddressSpaceLimit, kCpuSecondsLimit};
+#endif
+}
+
+void Stopper::stop() {
+  std::lock_guard lock(mutex_);
+  stopped_ = true;
+  if (running_) ChildProcess::kill(*running_);
+}
+
+bool Stopper::stopped() {
+  std::lock_guard lock(mutex_);
+  return stopped_;
+}
+
+bool Stopper::attach(const ChildProcess::Handle& reader) {
+  std::lock_guard lock(mutex_);
+  running_ = reader;
+  if (stopped_) ChildProcess::kill(reader);
+  return !stopped_;
+}
+
+void Stopper::detach() {
+  std::lock_guard lock(mutex_);
+  running_.reset();
+}
+
 Asking::~Asking() {
   if (!child_) return;
-  // Not reaped yet while it still runs, so the pid is still the reader's.
-  if (!ChildProcess::waitForExit(*child_, std::chrono::milliseconds(0)))
-    kill(child_->pid, SIGKILL);
-  ChildProcess::waitForExit(*child_, kExitWait);
+  end(*child_);
+  if (stopper_) stopper_->detach();
 }
 
 std::optional<std::string> readerFor(const std::string& folder) {
@@ -106,7 +153,9 @@ std::optional<std::string> readerFor(const std::string& folder) {
   return std::nullopt;
 }
 
-Asking start(const std::string& header, const std::vector<std::string>& flags) {
+Asking start(const std::string& header, const std::vector<std::string>& flags,
+             const std::shared_ptr<Stopper>& stopper) {
+  if (stopper && stopper->stopped()) return Asking(Status::Stopped);
   Status screened = screen(header);
   if (screened != Status::Read) return Asking(screened);
   std::optional<std::string> folder = programFolder();
@@ -115,22 +164,30 @@ Asking start(const std::string& header, const std::vector<std::string>& flags) {
 
   std::vector<std::string> argv = {*reader, header};
   argv.insert(argv.end(), flags.begin(), flags.end());
-  auto child = ChildProcess::startWithOutputPipe(argv, {});
+  auto child = ChildProcess::startWithOutputPipe(argv, {}, readerLimits());
   if (!child) return Asking(Status::NoReader);
   Asking asking(Status::Read);
   asking.child_ = std::make_unique<ChildProcess::Started>(std::move(*child));
+  asking.stopper_ = stopper;
+  if (stopper) stopper->attach(ChildProcess::handleOf(*asking.child_));
   return asking;
 }
 
 Reading finish(Asking asking, const std::unordered_set<std::string_view>& wanted) {
   if (!asking.child_) return {asking.status_, 0, {}};
   std::unique_ptr<ChildProcess::Started> child = std::move(asking.child_);
-  return answerOf(*child, wanted);
+  Reading reading = answerOf(*child, wanted);
+  if (asking.stopper_) {
+    asking.stopper_->detach();
+    if (asking.stopper_->stopped()) return {Status::Stopped, 0, {}};
+  }
+  return reading;
 }
 
 Reading read(const std::string& header, const std::vector<std::string>& flags,
-             const std::unordered_set<std::string_view>& wanted) {
-  return finish(start(header, flags), wanted);
+             const std::unordered_set<std::string_view>& wanted,
+             const std::shared_ptr<Stopper>& stopper) {
+  return finish(start(header, flags, stopper), wanted);
 }
 
 }  // namespace HeaderReader

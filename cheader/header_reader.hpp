@@ -8,7 +8,9 @@
 #include "cheader/header_reading.hpp"
 #include "import/child_process.hpp"
 
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,41 @@ namespace HeaderReader {
 
 // The file name of the header reader program.
 inline constexpr const char* kReaderName = "tolvane-header-reader";
+
+// What a header reader may take. The largest headers here (gtk/gtk.h with
+// every header it includes, glib.h, Python.h, openssl/evp.h with
+// openssl/ssl.h) need at most about 300 MiB of address space and well under
+// a second of CPU time; a header past these bounds (macros that expand
+// without end, an include of an endless file) ends the reading instead of
+// the machine's memory.
+inline constexpr unsigned long long kAddressSpaceLimit = 2ull << 30;  // 2 GiB
+inline constexpr unsigned kCpuSecondsLimit = 20;
+// The longest answer taken from a reader: gtk/gtk.h's is under 1 MB.
+inline constexpr std::size_t kAnswerLimit = std::size_t(64) << 20;  // 64 MiB
+
+// The limits a reader is started with. A build with the address sanitizer,
+// whose shadow memory takes terabytes of address space, bounds its readers'
+// CPU time alone.
+ChildProcess::Limits readerLimits();
+
+// Stops a reading from any thread: the reader working for it, or one
+// started for it later, is killed at once, and the reading ends as Stopped.
+class Stopper {
+ public:
+  void stop();
+  bool stopped();
+
+  // For the reading: `reader` is the one to kill on stop(); false, with the
+  // reader killed, when the stop came first.
+  bool attach(const ChildProcess::Handle& reader);
+  // The reader is reaped: nothing to kill any more.
+  void detach();
+
+ private:
+  std::mutex mutex_;
+  bool stopped_ = false;
+  std::optional<ChildProcess::Handle> running_;
+};
 
 // The header reader for a program in `programFolder`: the installed one,
 // `programFolder/../libexec/tolvane/tolvane-header-reader`, else the one
@@ -35,20 +72,26 @@ class Asking {
   ~Asking();
 
  private:
-  friend Asking start(const std::string& header, const std::vector<std::string>& flags);
+  friend Asking start(const std::string& header, const std::vector<std::string>& flags,
+                      const std::shared_ptr<Stopper>& stopper);
   friend Reading finish(Asking asking, const std::unordered_set<std::string_view>& wanted);
   explicit Asking(Status status) : status_(status) {}
 
   Status status_;
   std::unique_ptr<ChildProcess::Started> child_;
+  std::shared_ptr<Stopper> stopper_;
 };
 
-// Checks `header` and starts the reader on it with `flags`, returning at
-// once: the reader parses while the caller does other work.
-Asking start(const std::string& header, const std::vector<std::string>& flags);
+// Checks `header` and starts the reader on it with `flags`, held to
+// readerLimits(), returning at once: the reader parses while the caller does
+// other work. `stopper`, when given, can stop it. The reader ends with the
+// thread that calls this, which must therefore wait for it.
+Asking start(const std::string& header, const std::vector<std::string>& flags,
+             const std::shared_ptr<Stopper>& stopper = {});
 
 // Waits for the reading `asking` and gives its answer, with `read`'s
-// contract; the reader has exited and been reaped when this returns.
+// contract; the reader has exited and been reaped when this returns. Safe
+// on another thread than the one that started it.
 Reading finish(Asking asking, const std::unordered_set<std::string_view>& wanted);
 
 // Parses `header` (file-system bytes) as C with `flags` added to clang's
@@ -57,8 +100,11 @@ Reading finish(Asking asking, const std::unordered_set<std::string_view>& wanted
 // errors, in the header reader found for the running program. Only
 // functions named in `wanted` are kept. The reader has exited and been
 // reaped when this returns; a reader that is missing, cannot load libclang
-// or ends without a whole answer gives NoReader, NoLibclang or NoAnswer.
+// or ends without a whole answer gives NoReader, NoLibclang or NoAnswer,
+// one past its limits OverLimits, an answer past kAnswerLimit TooLong (the
+// reader killed), a reading stopped by `stopper` Stopped.
 Reading read(const std::string& header, const std::vector<std::string>& flags,
-             const std::unordered_set<std::string_view>& wanted);
+             const std::unordered_set<std::string_view>& wanted,
+             const std::shared_ptr<Stopper>& stopper = {});
 
 }  // namespace HeaderReader

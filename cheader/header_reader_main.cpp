@@ -4,13 +4,38 @@
 // is never loaded into the window's process, and a crash inside it ends
 // this program alone. Exits 0 once the whole answer is written (also for a
 // header libclang cannot parse), 2 when it is started wrongly, 1 when its
-// output cannot be written.
+// output cannot be written, and ReaderAnswer::kOverLimitsExit, with no
+// answer, when the parse ran out of the address space it is allowed.
 #include "cheader/clang_reader.hpp"
 #include "cheader/reader_answer.hpp"
 
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
+
+namespace {
+
+// True when the process has used more than half of its address-space
+// limit. libclang recovers from an allocation that fails at the limit and
+// reports a unit it could not parse, which is then the limit's doing and
+// not the header's; growing buffers double, so the one that failed asked
+// for about as much as was in use, and the use had passed half the limit.
+bool reachedAddressLimit() {
+  struct rlimit space;
+  if (getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY) return false;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    unsigned long long peakKiB = 0;
+    if (std::sscanf(line.c_str(), "VmPeak: %llu kB", &peakKiB) == 1)
+      return peakKiB * 1024 > space.rlim_cur / 2;
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -19,11 +44,17 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> flags(argv + 2, argv + argc);
   bool written = false;
+  bool overLimits = false;
   ClangReader::read(argv[1], flags, [&](const HeaderReader::Reading& reading) {
+    if (reading.status == HeaderReader::Status::Unparsed && reachedAddressLimit()) {
+      overLimits = true;
+      return;
+    }
     std::string answer = ReaderAnswer::encode(reading);
     written = std::fwrite(answer.data(), 1, answer.size(), stdout) == answer.size();
     // Closed at once: the program reading it goes on while the unit is freed.
     written = std::fclose(stdout) == 0 && written;
   });
+  if (overLimits) return ReaderAnswer::kOverLimitsExit;
   return written ? 0 : 1;
 }

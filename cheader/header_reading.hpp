@@ -43,6 +43,9 @@ enum class Status {
   NoLibclang,  // the header reader cannot load libclang
   NoReader,    // the header reader is not installed or cannot be started
   NoAnswer,    // the header reader ended without a whole answer
+  OverLimits,  // the header reader needed more memory or time than it is given
+  TooLong,     // the header reader's answer was longer than is taken
+  Stopped,     // stopped on request before the answer was in
 };
 
 struct Reading {

@@ -20,6 +20,10 @@
 
 namespace ReaderAnswer {
 
+// The header reader's exit status when it ran out of the memory or the CPU
+// time it is given, with no answer written.
+inline constexpr int kOverLimitsExit = 3;
+
 // The answer for `reading`, whose status is Read or Unparsed.
 std::string encode(const HeaderReader::Reading& reading);
 

@@ -2,12 +2,18 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ChildProcess {
@@ -36,7 +42,8 @@ std::optional<int> statusWithin(ExitWatch& watch, std::chrono::microseconds time
   return watch.status;
 }
 
-// Reads `fd` until end of file; `gather` runs after every chunk handed on.
+// Reads `fd` until end of file; `gather` runs after every chunk handed on,
+// and ends the reading when it gives false.
 template <class Gather>
 void readUntilEnd(int fd, const std::function<void(std::string_view)>& sink, Gather gather) {
   // As large as the pipe: one read takes whatever has piled up while the
@@ -47,7 +54,7 @@ void readUntilEnd(int fd, const std::function<void(std::string_view)>& sink, Gat
     ssize_t got = ::read(fd, buffer.get(), kBufferSize);
     if (got > 0) {
       sink(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
-      gather(static_cast<std::size_t>(got));
+      if (!gather(static_cast<std::size_t>(got))) return;
     } else if (got == 0 || errno != EINTR) {
       return;
     }
@@ -101,18 +108,129 @@ void reapInBackground(GPid pid, const WatchRef& exit) {
   g_source_unref(watch);
 }
 
+std::vector<gchar*> argumentsOf(const std::vector<std::string>& argv) {
+  std::vector<gchar*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<gchar*>(arg.c_str()));
+  args.push_back(nullptr);
+  return args;
+}
+
+GStrvPtr environmentWith(const std::vector<std::pair<std::string, std::string>>& setVariables) {
+  GStrvPtr environment(g_get_environ());
+  for (const auto& [name, value] : setVariables)
+    environment.reset(g_environ_setenv(environment.release(), name.c_str(), value.c_str(), TRUE));
+  return environment;
+}
+
+Started started(GPid pid, UniqueFd output) {
+  // A pipe of 256 KiB lets the child write on while its reader is busy for
+  // a moment, and still stays in the cores' caches: with 1 MiB, readelf ran
+  // a tenth slower on listings of many megabytes. Where the system refuses,
+  // the pipe keeps its size.
+  (void)fcntl(output.get(), F_SETPIPE_SZ, kPipeSize);
+  auto exit = std::make_shared<ExitWatch>();
+  reapInBackground(pid, exit);
+  return Started{pid, std::move(output), exit};
+}
+
+// Closes every descriptor from `from` up but `kept`; async-signal-safe.
+void closeFrom(int from, int kept) {
+  auto closeRange = [](unsigned first, unsigned last) {
+    if (first > last) return;
+    if (syscall(SYS_close_range, first, last, 0) == 0) return;
+    // A kernel without close_range: the descriptors one by one.
+    struct rlimit open;
+    unsigned end = getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur < 65536
+                       ? unsigned(open.rlim_cur) : 65536u;
+    for (unsigned fd = first; fd <= last && fd < end; ++fd) ::close(int(fd));
+  };
+  closeRange(unsigned(from), unsigned(kept) - 1);
+  closeRange(unsigned(kept) + 1, ~0u);
+}
+
+// In the forked child, until the exec: only async-signal-safe calls, since
+// the other threads of this process are gone in it. Reports a failure on
+// `report` and ends the child.
+[[noreturn]] void becomeLimited(gchar* const* args, gchar* const* environment, int output,
+                                int report, pid_t parent, const Limits& limits) {
+  // Ends with the starting thread; a parent gone before the signal was
+  // armed has left the child to init already.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+  if (limits.addressSpace) {
+    struct rlimit space = {limits.addressSpace, limits.addressSpace};
+    if (setrlimit(RLIMIT_AS, &space) != 0) _exit(127);
+  }
+  if (limits.cpuSeconds) {
+    struct rlimit cpu = {limits.cpuSeconds, limits.cpuSeconds + 1};
+    if (setrlimit(RLIMIT_CPU, &cpu) != 0) _exit(127);
+  }
+  if (dup2(output, STDOUT_FILENO) < 0) _exit(127);
+  closeFrom(STDERR_FILENO + 1, report);
+  // argv[0] with a slash is run as it is, without the PATH lookup.
+  if (std::strchr(args[0], '/'))
+    execve(args[0], args, environment);
+  else
+    execvpe(args[0], args, environment);
+  int error = errno;
+  (void)!::write(report, &error, sizeof error);
+  _exit(127);
+}
+
 }  // namespace
 
 std::optional<Started> startWithOutputPipe(
     const std::vector<std::string>& argv,
-    const std::vector<std::pair<std::string, std::string>>& setVariables) {
-  std::vector<gchar*> args;
-  for (const auto& arg : argv) args.push_back(const_cast<gchar*>(arg.c_str()));
-  args.push_back(nullptr);
+    const std::vector<std::pair<std::string, std::string>>& setVariables, const Limits& limits) {
+  std::vector<gchar*> args = argumentsOf(argv);
+  GStrvPtr environment = environmentWith(setVariables);
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  UniqueFd output(ends[0]);
+  UniqueFd input(ends[1]);
+  // Tells the exec's failure; closed by a successful exec.
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  UniqueFd failure(ends[0]);
+  UniqueFd report(ends[1]);
 
-  GStrvPtr environment(g_get_environ());
-  for (const auto& [name, value] : setVariables)
-    environment.reset(g_environ_setenv(environment.release(), name.c_str(), value.c_str(), TRUE));
+  // fork, not posix_spawn: the limits and the parent's death signal are set
+  // in the child before its program runs.
+  const pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0)
+    becomeLimited(args.data(), environment.get(), input.get(), report.get(), parent, limits);
+  input.reset();
+  report.reset();
+  int error = 0;
+  ssize_t got;
+  do got = ::read(failure.get(), &error, sizeof error);
+  while (got < 0 && errno == EINTR);
+  if (got != 0) {
+    // The program could not be run: the child has ended, reap it here.
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return std::nullopt;
+  }
+  return started(pid, std::move(output));
+}
+
+Handle handleOf(const Started& child) { return {child.pid, child.exit}; }
+
+void kill(const Handle& child) {
+  // Under the watch's lock, the status not set yet: the child has not been
+  // reaped, so the pid is still its own.
+  std::lock_guard lock(child.exit->mutex);
+  if (child.exit->status) return;
+  ::kill(child.pid, SIGKILL);
+}
+
+void kill(const Started& child) { kill(handleOf(child)); }
+
+std::optional<Started> startWithOutputPipe(
+    const std::vector<std::string>& argv,
+    const std::vector<std::pair<std::string, std::string>>& setVariables) {
+  std::vector<gchar*> args = argumentsOf(argv);
+  GStrvPtr environment = environmentWith(setVariables);
 
   // posix_spawn starts the child without copying this process's page
   // tables (glibc clones with the memory shared until the exec), which a
@@ -137,14 +255,7 @@ std::optional<Started> startWithOutputPipe(
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environment.get()) != 0)
     return std::nullopt;
   input.reset();  // the child holds the writing end: its exit ends the output
-  // A pipe of 256 KiB lets the child write on while its reader is busy for
-  // a moment, and still stays in the cores' caches: with 1 MiB, readelf ran
-  // a tenth slower on listings of many megabytes. Where the system refuses,
-  // the pipe keeps its size.
-  (void)fcntl(output.get(), F_SETPIPE_SZ, kPipeSize);
-  auto exit = std::make_shared<ExitWatch>();
-  reapInBackground(pid, exit);
-  return Started{pid, std::move(output), exit};
+  return started(pid, std::move(output));
 }
 
 std::optional<int> waitForExit(const Started& child, std::chrono::milliseconds timeout) {
@@ -152,7 +263,21 @@ std::optional<int> waitForExit(const Started& child, std::chrono::milliseconds t
 }
 
 void readToEnd(int fd, const std::function<void(std::string_view)>& sink) {
-  readUntilEnd(fd, sink, [](std::size_t) {});
+  readUntilEnd(fd, sink, [](std::size_t) { return true; });
+}
+
+bool readToEnd(int fd, std::size_t limit, const std::function<void(std::string_view)>& sink) {
+  std::size_t total = 0;
+  bool within = true;
+  readUntilEnd(
+      fd,
+      [&](std::string_view bytes) {
+        within = bytes.size() <= limit - total;
+        if (within) sink(bytes);
+        total += bytes.size();
+      },
+      [&](std::size_t) { return within; });
+  return within;
 }
 
 void readOutput(const Started& child, const std::function<void(std::string_view)>& sink) {
@@ -164,6 +289,7 @@ void readOutput(const Started& child, const std::function<void(std::string_view)
   // child has gone.
   readUntilEnd(child.output.get(), sink, [&child](std::size_t got) {
     if (got < kShortRead) (void)statusWithin(*child.exit, kGatherWait);
+    return true;
   });
 }
 

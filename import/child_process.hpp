@@ -26,6 +26,21 @@ struct Started {
   std::shared_ptr<ExitWatch> exit;
 };
 
+// What a child may take of the machine. A child started with limits also
+// ends when the thread that started it ends, however that ends (a kill
+// included); so it must be started from a thread that outlives it, such as
+// the window's.
+struct Limits {
+  unsigned long long addressSpace = 0;  // bytes of address space; 0: no bound
+  unsigned cpuSeconds = 0;              // seconds of CPU time; 0: no bound
+};
+
+// A child to end from any thread while another one reads its output.
+struct Handle {
+  GPid pid = 0;
+  std::shared_ptr<ExitWatch> exit;
+};
+
 // Starts argv[0], looked up on PATH as execvp does, with `argv` as its
 // arguments and the inherited environment with `setVariables` (name, value)
 // set over it. Standard input, standard error and the working directory are
@@ -36,6 +51,20 @@ std::optional<Started> startWithOutputPipe(
     const std::vector<std::string>& argv,
     const std::vector<std::pair<std::string, std::string>>& setVariables);
 
+// The same, the child held to `limits` from before it runs its program: it
+// gets SIGXCPU past the CPU time and SIGKILL a second later, and its
+// allocations fail past the address space. argv[0] is run as execvp would.
+std::optional<Started> startWithOutputPipe(
+    const std::vector<std::string>& argv,
+    const std::vector<std::pair<std::string, std::string>>& setVariables, const Limits& limits);
+
+Handle handleOf(const Started& child);
+
+// Kills the child with SIGKILL unless it has been reaped already; safe from
+// any thread, and more than once.
+void kill(const Handle& child);
+void kill(const Started& child);
+
 // The child's wait status (as waitpid reports it) once it has exited and
 // been reaped, waiting at most `timeout` for that; nullopt when it still
 // runs by then.
@@ -44,6 +73,10 @@ std::optional<int> waitForExit(const Started& child, std::chrono::milliseconds t
 // Reads `fd` until end of file, handing every chunk to `sink` as it arrives.
 // A read error other than an interruption ends the reading like end of file.
 void readToEnd(int fd, const std::function<void(std::string_view)>& sink);
+
+// Reads `fd` as readToEnd does, but at most `limit` bytes: false, with the
+// rest left unread, when there is more.
+bool readToEnd(int fd, std::size_t limit, const std::function<void(std::string_view)>& sink);
 
 // Reads the child's output as readToEnd does, in fewer and larger chunks:
 // after a read that found little, the child is given half a millisecond to

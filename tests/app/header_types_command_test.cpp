@@ -3,6 +3,7 @@
 // watch cursor only while the header is read.
 #include "app/function_list.hpp"
 #include "app/header_types_command.hpp"
+#include "app/event_wait.hpp"
 #include "app/main_window.hpp"
 #include "import/child_state.hpp"
 #include "support/chooser.hpp"
@@ -12,8 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <gdk/gdkkeysyms.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <new>
 #include <optional>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,28 +40,44 @@ constexpr char kLibrary[] = "/opt/demo/lib/libdemo.so.1";
 // while it finished.
 struct ReadSeen {
   int starts = 0;
-  int finishes = 0;
+  std::atomic<int> finishes{0};
   std::vector<FunctionRow> rows;
   std::string libraryPath;
   std::string header;
   bool chooserUp = false;
   bool watchCursor = false;
+  std::atomic<bool> looked{false};  // the window was looked at while finishing
 };
 
-// A reader that answers `answer` and notes what it saw.
+// Looks at the window from its own thread while the reading is finished.
+gboolean lookWhileFinishing(gpointer data) {
+  auto* seen = static_cast<ReadSeen*>(data);
+  if (seen->finishes == 0) return G_SOURCE_CONTINUE;
+  GdkCursor* cursor = gdk_window_get_cursor(MainWindow::window()->window);
+  seen->watchCursor = cursor && gdk_cursor_get_cursor_type(cursor) == GDK_WATCH;
+  seen->looked = true;
+  return G_SOURCE_REMOVE;
+}
+
+// A reader that answers `answer` once the window was looked at, and notes
+// what it saw.
 HeaderTypesCommand::Reader readerAnswering(Filling answer, ReadSeen* seen) {
   return [answer, seen](const HeaderFill::Library& library, const std::string& header) {
     ++seen->starts;
     seen->libraryPath = library.path;
     seen->header = header;
     seen->chooserUp = gui::findToplevel("Open C header") != nullptr;
-    return [answer, seen](const std::vector<FunctionRow>& rows) {
-      ++seen->finishes;
+    g_timeout_add(5, lookWhileFinishing, seen);
+    HeaderTypesCommand::Reading reading;
+    reading.finish = [answer, seen](const std::vector<FunctionRow>& rows) {
       seen->rows = rows;
-      GdkCursor* cursor = gdk_window_get_cursor(MainWindow::window()->window);
-      seen->watchCursor = cursor && gdk_cursor_get_cursor_type(cursor) == GDK_WATCH;
+      ++seen->finishes;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!seen->looked && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return answer;
     };
+    return reading;
   };
 }
 
@@ -76,9 +100,12 @@ class EndingBoxes {
   EndingBoxes& operator=(const EndingBoxes&) = delete;
 
   std::vector<BoxSeen> seen;
+  bool sawWaitBox = false;
 
  private:
   static gboolean answer(gpointer self) {
+    if (gui::findToplevel(HeaderTypesCommand::kWaitBoxTitle))
+      static_cast<EndingBoxes*>(self)->sawWaitBox = true;
     for (const char* title : {"Info", "Error"}) {
       GtkWidget* box = gui::findToplevel(title);
       if (!box) continue;
@@ -231,7 +258,9 @@ TEST_F(HeaderTypesCommandTest, TheReadersAnswerGoesIntoTheListOrLeavesItAsItWas)
     EXPECT_EQ(read.rows, before);
     EXPECT_EQ(read.libraryPath, kLibrary);
     EXPECT_EQ(read.header, header_.string());
+    EXPECT_TRUE(read.looked) << "the window's loop ran while the header was read";
     EXPECT_TRUE(read.watchCursor) << "the watch cursor while the header is read";
+    EXPECT_FALSE(boxes.sawWaitBox) << "a quick reading shows no box that can stop it";
 
     ASSERT_EQ(boxes.seen.size(), 1u) << "one box tells the outcome";
     const BoxSeen& box = boxes.seen[0];
@@ -294,6 +323,127 @@ TEST_F(HeaderTypesCommandTest, HeadersReadForRealFillTheRowsTheyDeclare) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Error");
   EXPECT_EQ(list().rows(), expected);
+}
+
+// Watches the events the toolkit handles, to tell when a close request
+// for the main window and a click on its Infos button have come and gone.
+class EventsSeen {
+ public:
+  EventsSeen() { gdk_event_handler_set(handle, this, nullptr); }
+  ~EventsSeen() { gdk_event_handler_set(toolkit, nullptr, nullptr); }
+  EventsSeen(const EventsSeen&) = delete;
+  EventsSeen& operator=(const EventsSeen&) = delete;
+
+  int closes = 0;     // close requests for the main window
+  int releases = 0;   // button releases over the Infos button
+  int exposes = 0;    // exposes of the main window and its controls
+
+ private:
+  static void handle(GdkEvent* event, gpointer data) {
+    auto* self = static_cast<EventsSeen*>(data);
+    GdkWindow* main = MainWindow::window()->window;
+    GtkWidget* infos = MainWindow::control(Control::Infos);
+    if (event->type == GDK_DELETE && event->any.window == main) ++self->closes;
+    if (event->type == GDK_BUTTON_RELEASE && event->any.window == GTK_BUTTON(infos)->event_window)
+      ++self->releases;
+    if (event->type == GDK_EXPOSE && gdk_window_get_toplevel(event->any.window) == main)
+      ++self->exposes;
+    gtk_main_do_event(event);
+  }
+  // The toolkit's own handler, as gtk_init sets it.
+  static void toolkit(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
+};
+
+// A header that includes a FIFO nobody writes to keeps the real reader
+// waiting for ever. The window goes on repainting meanwhile and takes no
+// input: a click on Infos and a close request are dropped, not queued for
+// later. After half a second a modal box offers to stop the reading; its
+// Cancel, Escape and its window's close each kill the reader, leave the list
+// as it was and show no further box.
+TEST_F(HeaderTypesCommandTest, AReadingThatHangsCanBeStoppedAndTakesNoInputMeanwhile) {
+  fs::path fifo = dir_ / "pipe.h";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  testfiles::writeFile(header_, "#include \"pipe.h\"\nint demo_open(const char *name);\n");
+  const std::vector<FunctionRow> before = list().rows();
+
+  enum class Stop { Cancel, Escape, Close };
+  for (Stop stop : {Stop::Cancel, Stop::Escape, Stop::Close}) {
+    SCOPED_TRACE(static_cast<int>(stop));
+    // What the set-up's clicks posted is handled first.
+    ASSERT_TRUE(gui::runPassesUntil([] { return EventWait::pending().empty(); }));
+    EndingBoxes boxes;
+    gui::BoxAnswerer infos("Infos about this software");
+    EventsSeen events;
+    bool early = false, checked = false;
+    int readers = 0;
+    // Before the box: the watch cursor is up, the window's loop runs.
+    guint earlyWatch = g_timeout_add(10, +[](gpointer data) -> gboolean {
+      auto* early = static_cast<bool*>(data);
+      GdkCursor* cursor = gdk_window_get_cursor(MainWindow::window()->window);
+      if (!cursor || gui::findToplevel(HeaderTypesCommand::kWaitBoxTitle)) return G_SOURCE_CONTINUE;
+      gui::requestClose(MainWindow::window());
+      gui::clickButton(MainWindow::control(Control::Infos));
+      *early = true;
+      return G_SOURCE_REMOVE;
+    }, &early);
+    gui::whenShown(HeaderTypesCommand::kWaitBoxTitle, [&](GtkWidget* box) {
+      EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(box)));
+      EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(box)), GTK_WINDOW(MainWindow::window()));
+      EXPECT_EQ(gui::labelTexts(box), (std::vector<std::string>{"Reading demo.h...", "Cancel"}));
+      readers = static_cast<int>(childstate::children().size());
+      // While the box is up as well: input to the main window is dropped,
+      // and the window repaints what is exposed.
+      const int closes = events.closes, releases = events.releases, exposes = events.exposes;
+      gui::requestClose(MainWindow::window());
+      gui::clickButton(MainWindow::control(Control::Infos));
+      gdk_window_invalidate_rect(MainWindow::window()->window, nullptr, TRUE);
+      EXPECT_TRUE(gui::waitUntil([&] {
+        return events.closes > closes && events.releases > releases && events.exposes > exposes;
+      })) << "the toolkit never handled the close, the click or the expose: " << events.closes - closes
+          << " " << events.releases - releases << " " << events.exposes - exposes;
+      switch (stop) {
+        case Stop::Cancel: gtk_button_clicked(GTK_BUTTON(gui::findButton(box, "Cancel"))); break;
+        case Stop::Escape: gui::pressKey(box, GDK_Escape); break;
+        case Stop::Close: gui::requestClose(box); break;
+      }
+      checked = true;
+    });
+    runChoosingTheHeader(HeaderTypesCommand::startReading);
+    if (!early) g_source_remove(earlyWatch);
+
+    EXPECT_TRUE(early) << "the watch cursor never showed before the box";
+    EXPECT_TRUE(checked) << "the box that stops the reading never showed";
+    EXPECT_EQ(readers, 1) << "the reader ran while the box was up";
+    EXPECT_GE(events.closes, 2);
+    EXPECT_GE(events.releases, 2);
+    EXPECT_TRUE(childstate::children().empty()) << "the reader was killed and reaped";
+    EXPECT_FALSE(gui::findToplevel(HeaderTypesCommand::kWaitBoxTitle));
+    EXPECT_TRUE(EventWait::pending().empty()) << "input was queued for after the reading";
+    // Nothing was replayed: the main loop's passes find no close request
+    // and no click.
+    EXPECT_TRUE(gui::runPassesUntil([] { return EventWait::pending().empty(); }));
+    EXPECT_TRUE(infos.take().empty()) << "the click on Infos was replayed";
+    EXPECT_TRUE(boxes.seen.empty()) << "a box after the stop: " << boxes.seen[0].title;
+    EXPECT_EQ(list().rows(), before);
+    EXPECT_FALSE(gdk_window_get_cursor(MainWindow::window()->window));
+  }
+}
+
+// Running out of memory while a header is read is an "Error" that leaves
+// the list as it was, not the end of the program.
+TEST_F(HeaderTypesCommandTest, RunningOutOfMemoryIsAnError) {
+  const std::vector<FunctionRow> before = list().rows();
+  EndingBoxes boxes;
+  runChoosingTheHeader([](const HeaderFill::Library&, const std::string&) {
+    HeaderTypesCommand::Reading reading;
+    reading.finish = [](const std::vector<FunctionRow>&) -> Filling { throw std::bad_alloc(); };
+    return reading;
+  });
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].title, "Error");
+  EXPECT_EQ(boxes.seen[0].texts,
+            std::vector<std::string>{"There is not enough memory to fill the rows from demo.h."});
+  EXPECT_EQ(list().rows(), before);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // A stand-in for the header reader, installed under its name in a folder of
 // its own beside the test that runs it. The "header" it is given says what
-// to do: its first line is how to end ("exit N", "signal N", or "linger":
-// close the output and stay), the rest is written to standard output as
-// the answer. With a descriptor open besides 0, 1 and 2 it writes nothing
+// to do: its first line is how to end ("exit N", "signal N", "linger":
+// close the output and stay, "stay": keep it open and stay, or "flood":
+// write the rest again and again, without end), the rest is written to
+// standard output as the answer. With a descriptor open besides 0, 1 and 2 it writes nothing
 // and exits 3, so that a descriptor leaked into the child fails the test.
 #include <dirent.h>
 #include <unistd.h>
@@ -44,6 +45,14 @@ int main(int argc, char** argv) {
   if (std::fwrite(answer.data(), 1, answer.size(), stdout) != answer.size()) return 1;
   std::fflush(stdout);
 
+  if (action == "flood") {
+    while (std::fwrite(answer.data(), 1, answer.size(), stdout) == answer.size()) {}
+    return 1;
+  }
+  if (action == "stay") {
+    sleep(60);
+    return 0;
+  }
   if (action == "linger") {
     close(STDOUT_FILENO);
     sleep(60);

@@ -266,6 +266,35 @@ TEST_F(BadHeader, AFileClangCannotReadIsAnError) {
   EXPECT_TRUE(contains(folder.message, "cannot be opened."));
 }
 
+// Headers that would take the machine's memory: macros that double at
+// each of thirty levels, and an include of an endless file. The reader runs
+// into its address-space limit and says so; the fill is an "Error".
+TEST_F(BadHeader, AHeaderPastTheReadersLimitsIsAnError) {
+#if defined(TOLVANE_SANITIZED)
+  GTEST_SKIP() << "readers of a sanitized build have no address-space limit";
+#endif
+  std::string doubling = "#define FX_0 1\n";
+  for (int level = 1; level <= 30; ++level)
+    doubling += "#define FX_" + std::to_string(level) + " FX_" + std::to_string(level - 1) +
+                " + FX_" + std::to_string(level - 1) + "\n";
+  doubling += "int fx_int(int i);\nint fx_all = FX_30;\n";
+  const struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"doubling.h", doubling},
+      {"endless.h", "int fx_int(int i);\n#include \"/dev/zero\"\n"},
+  };
+  for (const auto& c : cases) {
+    Filling filling = fillWith(c.name, c.bytes);
+    EXPECT_FALSE(filling.filled) << c.name;
+    EXPECT_EQ(filling.message, std::string(c.name) +
+                                   " cannot be read: it needs more memory or time than Tolvane "
+                                   "allows the C header reader (2 GiB of memory, 20 seconds).");
+    EXPECT_TRUE(filling.changes.empty()) << c.name;
+  }
+}
+
 TEST_F(BadHeader, AHeaderThatDeclaresNoneOfTheListIsAnError) {
   Filling filling = fillWith("other.h", "#include <stdio.h>\nint other(int x);\n");
   EXPECT_FALSE(filling.filled);

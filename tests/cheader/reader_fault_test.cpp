@@ -4,6 +4,7 @@
 // leaves no child and no descriptor behind. The reader here is a stand-in
 // beside this test (fake_header_reader.cpp), steered by the header's text.
 #include "cheader/header_fill.hpp"
+#include "import/child_process.hpp"
 
 #include "import/child_state.hpp"
 #include "support/files.hpp"
@@ -11,9 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace {
 
@@ -104,6 +112,86 @@ TEST_F(ReaderFault, AReadingDroppedUnfinishedEndsTheReader) {
   }
   EXPECT_TRUE(childstate::children().empty());
   EXPECT_EQ(childstate::openDescriptorLinksOnceBackTo(descriptors), descriptors);
+}
+
+// A reader whose answer has no end is killed once the answer is past what
+// Tolvane takes; the fill is an "Error" and nothing is left behind.
+TEST_F(ReaderFault, AnAnswerWithoutEndIsCutAndAnError) {
+  const std::vector<std::string> descriptors = childstate::openDescriptorLinks();
+  Filling filling = fillWith("flood", kWhole);
+  EXPECT_FALSE(filling.filled);
+  EXPECT_EQ(filling.message,
+            "steer.h cannot be read: the C header reader's answer is longer than Tolvane takes "
+            "(64 MiB).");
+  EXPECT_TRUE(childstate::children().empty());
+  EXPECT_EQ(childstate::openDescriptorLinksOnceBackTo(descriptors), descriptors);
+}
+
+// The limits of /proc/PID/limits that the reader runs under: its address
+// space and its CPU time, soft and hard.
+std::vector<std::string> readerLimits(int pid) {
+  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+  std::vector<std::string> found;
+  for (std::string line; std::getline(limits, line);) {
+    if (!line.starts_with("Max cpu time") && !line.starts_with("Max address space")) continue;
+    std::istringstream fields(line.substr(25));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    found.push_back(line.substr(0, line.find("  ")) + ": " + soft + " " + hard);
+  }
+  return found;
+}
+
+TEST_F(ReaderFault, TheReaderRunsUnderItsLimits) {
+  fs::path header = folder_ / "steer.h";
+  testfiles::writeFile(header, "stay\n" + kWhole);
+  HeaderFill::Pending pending =
+      HeaderFill::start(HeaderFill::library(TOLVANE_CHEADER_FIXTURE), header);
+  std::vector<childstate::Child> readers = childstate::children();
+  ASSERT_EQ(readers.size(), 1u);
+#if defined(TOLVANE_SANITIZED)
+  const std::string space = "unlimited unlimited";
+#else
+  const std::string space = "2147483648 2147483648";
+#endif
+  EXPECT_EQ(readerLimits(readers[0].pid),
+            (std::vector<std::string>{"Max cpu time: 20 21", "Max address space: " + space}));
+}
+
+// However the program that started a reader ends, by a kill it cannot
+// catch or by one it does not, the reader ends with it. This test takes the
+// orphaned reader in, as init would, to see how it ended.
+TEST_F(ReaderFault, TheReaderEndsWithItsProgram) {
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  fs::path header = folder_ / "steer.h";
+  testfiles::writeFile(header, "stay\n" + kWhole);
+  for (int signal : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    auto parent = ChildProcess::startWithOutputPipe(
+        {TOLVANE_READING_PARENT, header.string(), TOLVANE_CHEADER_FIXTURE}, {});
+    ASSERT_TRUE(parent);
+    // Its one line: the program stays until it is killed.
+    std::string said;
+    for (char c = 0; c != '\n' && read(parent->output.get(), &c, 1) == 1;) said += c;
+    const int reader = std::atoi(said.c_str());
+    ASSERT_GT(reader, 0) << said;
+    ASSERT_EQ(kill(parent->pid, signal), 0);
+    ASSERT_TRUE(ChildProcess::waitForExit(*parent, std::chrono::milliseconds(10000)));
+
+    int status = 0;
+    pid_t reaped = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((reaped = waitpid(reader, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (reaped == 0) {
+      kill(reader, SIGKILL);
+      waitpid(reader, &status, 0);
+    }
+    EXPECT_EQ(reaped, reader) << "the reader outlived its program";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace
