@@ -12,11 +12,14 @@
 namespace Boxes {
 
 // Shows `text` under `title` with one OK button, without parent and not
-// modal; returns when the box has gone.
+// modal; returns when the box has gone. The box is at most 600 pixels wide,
+// and no wider than the screen: a text that would make it wider is wrapped
+// (within a word too, when one word is that wide), any other keeps its lines.
 void message(const std::string& title, const std::string& text);
 
-// One-line input box with `defaultText` in its entry. OK or Return gives the
-// entry's text; Escape or the window's close gives nullopt (a cancel).
+// One-line input box with `defaultText` in its entry, its `message` fitted
+// as a message box's text is. OK or Return gives the entry's text; Escape or
+// the window's close gives nullopt (a cancel).
 std::optional<std::string> input(const std::string& title, const std::string& message,
                                  const std::string& defaultText);
 

@@ -87,8 +87,57 @@ CType classify(CXType written) {
   }
 }
 
+// True when `type`, as written, is or is made of a type clang could not
+// read (an unknown name is read as int): its own declaration marked
+// invalid, or a typedef, pointee, element, result or parameter that is.
+// Past a pointer a structure or enum is not asked about, as a pointer to it
+// passes the same whatever its members.
+bool invalidType(CXType type, bool throughPointer = false) {
+  switch (type.kind) {
+    case CXType_Invalid: return true;
+    case CXType_Typedef: {
+      CXCursor declaration = clang_getTypeDeclaration(type);
+      return clang_isInvalidDeclaration(declaration) ||
+             invalidType(clang_getTypedefDeclUnderlyingType(declaration), throughPointer);
+    }
+    case CXType_Elaborated: return invalidType(clang_Type_getNamedType(type), throughPointer);
+    case CXType_Record:
+    case CXType_Enum:
+      return !throughPointer && clang_isInvalidDeclaration(clang_getTypeDeclaration(type));
+    case CXType_Pointer:
+    case CXType_BlockPointer: return invalidType(clang_getPointeeType(type), true);
+    case CXType_ConstantArray:
+    case CXType_IncompleteArray:
+    case CXType_VariableArray: return invalidType(clang_getArrayElementType(type), true);
+    case CXType_FunctionProto:
+      for (int i = 0, n = clang_getNumArgTypes(type); i < n; ++i)
+        if (invalidType(clang_getArgType(type, static_cast<unsigned>(i)), throughPointer))
+          return true;
+      return invalidType(clang_getResultType(type), throughPointer);
+    case CXType_FunctionNoProto: return invalidType(clang_getResultType(type), throughPointer);
+    default: return false;
+  }
+}
+
+// True when clang marked the function, one of its parameters or one of
+// their types invalid: what it read there need not be what the header says.
+bool invalidFunction(CXCursor cursor) {
+  if (clang_isInvalidDeclaration(cursor) || invalidType(clang_getCursorResultType(cursor)))
+    return true;
+  for (int i = 0, n = clang_Cursor_getNumArguments(cursor); i < n; ++i) {
+    CXCursor argument = clang_Cursor_getArgument(cursor, static_cast<unsigned>(i));
+    if (clang_isInvalidDeclaration(argument) || invalidType(clang_getCursorType(argument)))
+      return true;
+  }
+  return false;
+}
+
 Prototype prototype(CXCursor cursor) {
   Prototype proto;
+  if (invalidFunction(cursor)) {
+    proto.invalid = true;
+    return proto;
+  }
   CXType type = clang_getCanonicalType(clang_getCursorType(cursor));
   proto.result = classify(clang_getCursorResultType(cursor));
   if (type.kind == CXType_FunctionNoProto) {

@@ -15,8 +15,9 @@ namespace ClangReader {
 // command line (besides the header's own folder and clang's resource
 // folder, which are always given), function bodies skipped, going on past
 // errors, and hands the reading to `answer`: status Read or Unparsed, each
-// function told from its first declaration. Every libclang object is freed
-// once `answer` has returned.
+// function told from its first declaration, and marked invalid when clang
+// found an error in that declaration or in a type it uses. Every libclang
+// object is freed once `answer` has returned.
 void read(const std::string& header, const std::vector<std::string>& flags,
           const std::function<void(const HeaderReader::Reading&)>& answer);
 

@@ -19,28 +19,42 @@ std::string errorLine(int errors) {
          " while reading it; an include folder may be missing.";
 }
 
+// A line for the rows `names` that were left as they were: the count and
+// `one` or `many` as it is one row or more, then the first ten names.
+std::string leftLine(const std::vector<std::string>& names, const std::string& one,
+                     const std::string& many) {
+  int n = static_cast<int>(names.size());
+  std::string text = "\n" + count(n, one.c_str(), many.c_str()) + (n == 1 ? " was" : " were") +
+                     " left as " + (n == 1 ? "it was: " : "they were: ");
+  for (std::size_t i = 0; i < names.size() && i < kNamed; ++i)
+    text += (i ? ", " : "") + names[i];
+  if (names.size() > kNamed) text += " and " + std::to_string(names.size() - kNamed) + " more";
+  return text + ".";
+}
+
 }  // namespace
 
 std::string info(const Counts& counts) {
   std::string text = "Filled " + std::to_string(counts.filled) + " of " +
                      count(counts.rows, "row", "rows") + " from " + counts.header + ".";
-  if (!counts.unbindable.empty()) {
-    int n = static_cast<int>(counts.unbindable.size());
-    text += "\n" + count(n, "declared function cannot", "declared functions cannot") +
-            " be bound by a prototype and " + (n == 1 ? "was" : "were") + " left as " +
-            (n == 1 ? "it was: " : "they were: ");
-    for (std::size_t i = 0; i < counts.unbindable.size() && i < kNamed; ++i)
-      text += (i ? ", " : "") + counts.unbindable[i];
-    if (counts.unbindable.size() > kNamed)
-      text += " and " + std::to_string(counts.unbindable.size() - kNamed) + " more";
-    text += ".";
-  }
+  if (!counts.unbindable.empty())
+    text += leftLine(counts.unbindable, "declared function cannot be bound by a prototype and",
+                     "declared functions cannot be bound by a prototype and");
+  // Clang reads an unknown type name as int: such a declaration would give
+  // wrong types, so it is not used at all.
+  if (!counts.invalid.empty())
+    text += leftLine(counts.invalid, "function could not be read because of clang's errors and",
+                     "functions could not be read because of clang's errors and");
   // A row the header would fill may have been typed by hand or filled from
   // an earlier header; both are kept.
   if (counts.kept > 0)
     text += "\n" +
             count(counts.kept, "row that was already edited or filled in was kept as it is.",
                   "rows that were already edited or filled in were kept as they are.");
+  // What still needs another header or a hand.
+  if (!counts.undeclared.empty())
+    text += leftLine(counts.undeclared, "row is not declared in " + counts.header + " and",
+                     "rows are not declared in " + counts.header + " and");
   if (counts.errors > 0) text += "\n" + errorLine(counts.errors);
   return text;
 }

@@ -14,13 +14,20 @@ struct Counts {
   // The rows still as imported that the header declares but no prototype
   // can call, in list order.
   std::vector<std::string> unbindable;
-  int kept = 0;    // declared rows left alone: no longer as imported
+  // The rows still as imported whose declaration clang could not read
+  // because of its errors, in list order.
+  std::vector<std::string> invalid;
+  int kept = 0;  // declared rows left alone: no longer as imported
+  // The rows still as imported that the header does not declare, in list
+  // order.
+  std::vector<std::string> undeclared;
   int errors = 0;  // errors clang reported
 };
 
 // The "Info" text: one line for the filled rows, then one line for each of
-// the other counts that is not zero; the first ten unbindable names are
-// given. Lines are ended by "\n", the last one excepted.
+// the other counts that is not zero; the first ten unbindable, invalid and
+// undeclared names are given. Lines are ended by "\n", the last one
+// excepted.
 std::string info(const Counts& counts);
 
 // The "Error" text for a header that declares none of the list's functions,

@@ -83,10 +83,15 @@ Filling fillFrom(Pending pending, const std::vector<FunctionRow>& rows) {
   bool declared = false;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     auto found = reading.functions.find(rows[i].name);
-    if (found == reading.functions.end()) continue;
+    if (found == reading.functions.end()) {
+      if (asImported(rows[i])) counts.undeclared.push_back(rows[i].name);
+      continue;
+    }
     declared = true;
     if (!asImported(rows[i])) {
       ++counts.kept;
+    } else if (found->second.invalid) {
+      counts.invalid.push_back(rows[i].name);
     } else if (!found->second.bindable()) {
       counts.unbindable.push_back(rows[i].name);
     } else {

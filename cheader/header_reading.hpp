@@ -26,6 +26,10 @@ struct Prototype {
   TypeTable::CType result = TypeTable::CType::Unbindable;
   bool variadic = false;
   bool unprototyped = false;  // declared as `f()`: the parameters are not told
+  // Clang marked the declaration or a type in it invalid (an error in the
+  // header, such as a type name it does not know and reads as int): nothing
+  // else is told, and the rest keeps its defaults.
+  bool invalid = false;
 
   // False when no prototype can call it: variadic, without a parameter list,
   // or passing or returning a type outside the table.

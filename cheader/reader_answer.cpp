@@ -48,6 +48,7 @@ std::optional<CType> typeOf(std::string_view word) {
 }
 
 std::string_view kindOf(const Prototype& prototype) {
+  if (prototype.invalid) return "invalid";
   if (prototype.unprototyped) return "unprototyped";
   return prototype.variadic ? "variadic" : "fixed";
 }
@@ -115,8 +116,12 @@ bool addFunction(std::string_view line, const std::unordered_set<std::string_vie
     prototype.variadic = true;
   else if (fields[3] == "unprototyped")
     prototype.unprototyped = true;
+  else if (fields[3] == "invalid")
+    prototype.invalid = true;
   else if (fields[3] != "fixed")
     return false;
+  // What clang could not read is told by its name alone.
+  if (prototype.invalid && (*result != CType::Unbindable || fields.size() != 4)) return false;
   bool kept = !wanted || wanted->contains(fields[1]);
   for (std::size_t i = 4; i < fields.size(); i += 2) {
     std::optional<CType> type = typeOf(fields[i + 1]);
@@ -143,9 +148,13 @@ std::string encode(const Reading& reading) {
     text += "function\t";
     text += name;
     text += '\t';
-    text += wordOf(prototype.result);
+    text += prototype.invalid ? wordOf(CType::Unbindable) : wordOf(prototype.result);
     text += '\t';
     text += kindOf(prototype);
+    if (prototype.invalid) {
+      text += '\n';
+      continue;
+    }
     for (const auto& parameter : prototype.parameters) {
       text += '\t';
       text += parameter.name;

@@ -6,9 +6,10 @@
 //   errors N
 //   function NAME RESULT KIND [PARAMETER-NAME PARAMETER-TYPE]...
 //   end N                        (N: the number of function lines)
-// KIND is "fixed", "variadic" or "unprototyped"; a type is one word (see
-// reader_answer.cpp); an unnamed parameter has an empty name. No toolkit
-// here.
+// KIND is "fixed", "variadic" or "unprototyped", or "invalid" for a
+// declaration clang could not read, whose line has the RESULT "unbindable"
+// and no parameters; a type is one word (see reader_answer.cpp); an unnamed
+// parameter has an empty name. No toolkit here.
 #pragma once
 
 #include "cheader/header_reading.hpp"
@@ -24,7 +25,8 @@ namespace ReaderAnswer {
 // time it is given, with no answer written.
 inline constexpr int kOverLimitsExit = 3;
 
-// The answer for `reading`, whose status is Read or Unparsed.
+// The answer for `reading`, whose status is Read or Unparsed; an invalid
+// prototype is told by its name alone.
 std::string encode(const HeaderReader::Reading& reading);
 
 // The reading an answer tells, with only the functions named in `wanted`

@@ -137,19 +137,32 @@ TEST(HeaderFill, FillsTheFixtureRowsByTheTypeTable) {
     EXPECT_EQ(change.returnType.has_value(), !isVoid) << name;
   }
   EXPECT_EQ(filling.changes.size(), expected.size());
-  // The unbindable ones are named in list order, the first ten of them.
-  std::vector<std::string> order;
-  for (const auto& r : rows)
-    if (std::find(unbindable.begin(), unbindable.end(), r.name) != unbindable.end())
-      order.push_back(r.name);
+  // The unbindable ones are named in list order, and so are the rows the
+  // header does not declare (the start-up code's among them), the first ten
+  // of each.
   std::string names;
-  for (const auto& name : order) names += (names.empty() ? "" : ", ") + name;
+  std::vector<std::string> undeclared;
+  for (const auto& r : rows) {
+    if (std::find(unbindable.begin(), unbindable.end(), r.name) != unbindable.end())
+      names += (names.empty() ? "" : ", ") + r.name;
+    else if (!expected.contains(r.name))
+      undeclared.push_back(r.name);
+  }
+  ASSERT_LE(undeclared.size(), 10u);
+  ASSERT_NE(std::find(undeclared.begin(), undeclared.end(), "fx_exported_only"),
+            undeclared.end());
+  std::string undeclaredNames;
+  for (const auto& name : undeclared)
+    undeclaredNames += (undeclaredNames.empty() ? "" : ", ") + name;
   EXPECT_EQ(filling.message, "Filled " + std::to_string(expected.size()) + " of " +
                                  std::to_string(rows.size()) + " rows from cheader_fixture.h.\n" +
                                  std::to_string(unbindable.size()) +
                                  " declared functions cannot be bound by a prototype and were "
                                  "left as they were: " +
-                                 names + ".");
+                                 names + ".\n" + std::to_string(undeclared.size()) +
+                                 " rows are not declared in cheader_fixture.h and were left as "
+                                 "they were: " +
+                                 undeclaredNames + ".");
 }
 
 TEST(HeaderFill, KeepsRowsTheUserEditedAndFillsOnlyRowsAsImported) {
@@ -198,6 +211,18 @@ TEST(HeaderFill, SystemZlibOnLibz) {
   EXPECT_EQ(after["gzprintf"], row("gzprintf"));  // variadic
   EXPECT_TRUE(contains(filling.message, "from zlib.h."));
   EXPECT_TRUE(contains(filling.message, "was left as it was: gzprintf."));
+  // What zlib.h declares only for _LARGEFILE64_SOURCE, in list order.
+  std::string undeclared;
+  int count = 0;
+  for (const auto& r : rows) {
+    if (!r.name.ends_with("64")) continue;
+    ++count;
+    undeclared += (undeclared.empty() ? "" : ", ") + r.name;
+  }
+  EXPECT_EQ(count, 7);
+  EXPECT_TRUE(filling.message.ends_with("\n7 rows are not declared in zlib.h and were left as "
+                                        "they were: " + undeclared + "."))
+      << filling.message;
   EXPECT_FALSE(contains(filling.message, "clang reported"));
   EXPECT_EQ(HeaderFill::startingFolder(kZlib), "/usr/include/");
 }
@@ -223,6 +248,64 @@ TEST(HeaderFill, GtkHeaderParsesWithoutErrorWithItsPackageFlags) {
   EXPECT_EQ(after["gtk_window_set_title"], row("gtk_window_set_title", "*window,title.p-utf8"));
   EXPECT_EQ(after["gtk_widget_get_type"], row("gtk_widget_get_type", "", "Integer"));
   EXPECT_EQ(HeaderFill::startingFolder(kGtk), "/usr/include/gtk-2.0/");
+}
+
+// A declaration that uses a type clang does not know, straight or through a
+// typedef, a pointer, an array or a callback, is left as it was and named:
+// clang reads the unknown name as int, which is not what the header means.
+TEST(HeaderFill, LeavesTheDeclarationsClangCouldNotRead) {
+  const std::vector<std::string> invalid = {
+      "fx_create",         "fx_size_result",    "fx_size_pointer", "fx_size_array",
+      "fx_typedef",        "fx_typedef_chain",  "fx_typedef_result", "fx_callback",
+      "fx_sized_by_value", "fx_stream"};
+  std::vector<FunctionRow> rows = {row("fx_sized_pointer"), row("fx_known_size")};
+  for (const auto& name : invalid) rows.push_back(row(name));
+  rows.push_back(row("fx_enum"));
+  rows.push_back(row("fx_edited", "n.l"));
+  rows.push_back(row("fx_undeclared"));
+  fs::path header =
+      fs::path(TOLVANE_CHEADER_FIXTURE_HEADER).parent_path() / "cheader_unknown_size.h";
+  Filling filling = HeaderFill::fill(rows, TOLVANE_CHEADER_FIXTURE, header);
+  ASSERT_TRUE(filling.filled) << filling.message;
+  EXPECT_EQ(filling.changes, (std::vector<RowChange>{{0, "*sized", std::nullopt},
+                                                    {1, "version.l,structsize.i", "Integer"},
+                                                    {12, "text.p-utf8", "Long"}}));
+  EXPECT_EQ(filling.message,
+            "Filled 3 of 15 rows from cheader_unknown_size.h.\n"
+            "10 functions could not be read because of clang's errors and were left as they "
+            "were: fx_create, fx_size_result, fx_size_pointer, fx_size_array, fx_typedef, "
+            "fx_typedef_chain, fx_typedef_result, fx_callback, fx_sized_by_value, fx_stream.\n"
+            "1 row that was already edited or filled in was kept as it is.\n"
+            "1 row is not declared in cheader_unknown_size.h and was left as it was: "
+            "fx_undeclared.\n"
+            "clang reported 8 errors while reading it; an include folder may be missing.");
+}
+
+// The system's jpeglib.h wants stdio.h before it: alone, the functions that
+// pass size_t or FILE are not filled with int for them.
+TEST(HeaderFill, JpeglibAloneLeavesWhatNeedsStdio) {
+  if (!fs::exists("/usr/include/jpeglib.h")) GTEST_SKIP() << "no jpeglib.h";
+  std::vector<FunctionRow> rows = {row("jpeg_CreateCompress"), row("jpeg_CreateDecompress"),
+                                   row("jpeg_stdio_dest"), row("jpeg_set_quality")};
+  Filling alone = HeaderFill::fill(rows, TOLVANE_CHEADER_FIXTURE, "/usr/include/jpeglib.h");
+  ASSERT_TRUE(alone.filled) << alone.message;
+  EXPECT_EQ(alone.changes,
+            (std::vector<RowChange>{{3, "*cinfo,quality.l,force_baseline.l", std::nullopt}}));
+  EXPECT_TRUE(contains(alone.message,
+                       "\n3 functions could not be read because of clang's errors and were left "
+                       "as they were: jpeg_CreateCompress, jpeg_CreateDecompress, "
+                       "jpeg_stdio_dest.\n"))
+      << alone.message;
+
+  testfiles::TempFolder scratch{"tolvane-jpeg"};
+  fs::path withStdio = scratch.path() / "with_stdio.h";
+  testfiles::writeFile(withStdio, "#include <stdio.h>\n#include <jpeglib.h>\n");
+  Filling filling = HeaderFill::fill(rows, TOLVANE_CHEADER_FIXTURE, withStdio);
+  ASSERT_TRUE(filling.filled) << filling.message;
+  std::map<std::string, FunctionRow> after = byName(applied(rows, filling));
+  EXPECT_EQ(after["jpeg_CreateCompress"],
+            row("jpeg_CreateCompress", "*cinfo,version.l,structsize.i"));
+  EXPECT_EQ(filling.message, "Filled 4 of 4 rows from with_stdio.h.");
 }
 
 // Headers written for one test each, in a folder of their own.
@@ -314,6 +397,7 @@ TEST_F(BadHeader, SyntaxErrorsGivePartialResultsAndTheirCount) {
             (std::vector<RowChange>{{0, "i.l", "Long"}, {1, "d.d", "Double"}}));
   EXPECT_EQ(filling.message,
             "Filled 2 of 3 rows from broken.h.\n"
+            "1 row is not declared in broken.h and was left as it was: fx_text.\n"
             "clang reported 25 errors while reading it; an include folder may be missing.");
 }
 
@@ -327,6 +411,7 @@ TEST_F(BadHeader, AMissingIncludeGivesWhatFollowsItAndOneError) {
                                                     {2, "text.p-utf8", "Integer"}}));
   EXPECT_EQ(filling.message,
             "Filled 2 of 3 rows from needs.h.\n"
+            "1 row is not declared in needs.h and was left as it was: fx_double.\n"
             "clang reported 1 error while reading it; an include folder may be missing.");
 }
 
@@ -336,7 +421,9 @@ TEST_F(BadHeader, TheHeadersOwnFolderIsSearched) {
                                        "fx_real fx_double(fx_real d);\n");
   ASSERT_TRUE(filling.filled) << filling.message;
   EXPECT_EQ(filling.changes, (std::vector<RowChange>{{1, "d.d", "Double"}}));
-  EXPECT_EQ(filling.message, "Filled 1 of 3 rows from main.h.");
+  EXPECT_EQ(filling.message,
+            "Filled 1 of 3 rows from main.h.\n"
+            "2 rows are not declared in main.h and were left as they were: fx_int, fx_text.");
 }
 
 // The package that links the library brings the flags its header needs;
@@ -357,7 +444,10 @@ TEST_F(BadHeader, ThePackageFlagsOfTheLibraryAreGiven) {
                              " -DFX_REAL=double" + extra + "\n");
     Filling filling =
         fillWith("flagged.h", "#include <fx_types.h>\nfx_real fx_double(fx_real d);\n");
-    EXPECT_EQ(filling.message, "Filled 1 of 3 rows from flagged.h.") << extra;
+    EXPECT_EQ(filling.message,
+              "Filled 1 of 3 rows from flagged.h.\n"
+              "2 rows are not declared in flagged.h and were left as they were: fx_int, fx_text.")
+        << extra;
     EXPECT_EQ(filling.changes, (std::vector<RowChange>{{1, "d.d", "Double"}})) << extra;
   }
   testfiles::writeFile(folder_ / "pc/fxpkg.pc",

@@ -13,7 +13,8 @@ using HeaderReader::Reading;
 using HeaderReader::Status;
 using TypeTable::CType;
 
-// Every type, every kind of declaration, unnamed and non-ASCII names.
+// Every type, every kind of declaration (one clang could not read among
+// them), unnamed and non-ASCII names.
 Reading everyKind() {
   Reading reading;
   reading.status = Status::Read;
@@ -28,6 +29,7 @@ Reading everyKind() {
   reading.functions["printf_like"] = {{{"format", CType::Text}}, CType::Int, true, false};
   reading.functions["old_style"] = {{}, CType::Double, false, true};
   reading.functions["no_parameters"] = {{}, CType::Pointer, false, false};
+  reading.functions["not_read"] = {{}, CType::Unbindable, false, false, true};
   reading.functions["gr\xc3\xb6\xc3\x9f" "e"] = {{{"", CType::Int}, {"", CType::Int}},
                                                  CType::Unbindable, false, false};
   return reading;
@@ -73,6 +75,9 @@ TEST(ReaderAnswer, AMalformedAnswerIsNone) {
       {"unknown result type", head + "function\tf\tstruct\tfixed\nend 1\n"},
       {"unknown parameter type", head + "function\tf\tint\tfixed\tx\tint128\nend 1\n"},
       {"unknown kind", head + "function\tf\tint\tvarargs\nend 1\n"},
+      {"an invalid one with a result", head + "function\tf\tint\tinvalid\nend 1\n"},
+      {"an invalid one with parameters",
+       head + "function\tf\tunbindable\tinvalid\tx\tint\nend 1\n"},
       {"a parameter without a type", head + "function\tf\tint\tfixed\tx\nend 1\n"},
       {"no kind", head + "function\tf\tint\nend 1\n"},
       {"an empty name", head + "function\t\tint\tfixed\nend 1\n"},
