@@ -286,7 +286,8 @@ class Tolvane:
         titles = []
         for i in range(self.app.childCount):
             child = self.app.getChildAtIndex(i)
-            if child is not None and {pyatspi.STATE_VISIBLE, pyatspi.STATE_SHOWING} <= states(child):
+            if child is not None and {pyatspi.STATE_VISIBLE,
+                                      pyatspi.STATE_SHOWING} <= states(child):
                 titles.append(child.name)
         return sorted(titles)
 
