@@ -32,8 +32,9 @@ struct Settings {
 struct Choice {
   std::string name;     // the first chosen file (file-system encoding); empty unless accepted
   int filterIndex = 0;  // the filter current when the chooser ended, 0 when none was
-  // The chooser itself, hidden, with Teardown::WithChoice: destroyed when
-  // the choice goes.
+  // The chooser itself, with Teardown::WithChoice: off the screen, yet
+  // still shown as far as the toolkit and its accessible tree know, until
+  // it is destroyed with the choice or by a reset before.
   DestroyedWidgetPtr chooser = {};
 };
 
@@ -41,10 +42,12 @@ enum class Teardown {
   // The chooser is destroyed and the windows it covered have repainted
   // when run returns.
   Now,
-  // The chooser is only hidden when run returns, and goes with the choice:
-  // destroying it takes several milliseconds, which a caller whose work
-  // the user waits for can put after that work has been painted. The
-  // windows it covered repaint with the caller's next update.
+  // The chooser is only withdrawn from the screen when run returns, and
+  // goes with the choice: destroying it takes several milliseconds, which
+  // a caller whose work the user waits for can put after that work has
+  // been painted. The windows it covered repaint with the caller's next
+  // update. A caller that shows another window first destroys it before:
+  // to a screen reader it is shown until then.
   WithChoice,
 };
 

@@ -220,8 +220,9 @@ void browseCommand() {
   // readelf starts as soon as the path is known, while the chooser goes and
   // the window repaints: on a Return in the chooser's location entry, for
   // the file typed there, then again, only if the chooser accepts another
-  // file after all. The hidden chooser is destroyed once the list is
-  // painted.
+  // file after all. The chooser, off the screen, is destroyed once the list
+  // is painted, or before a box of the import: until it is destroyed the
+  // toolkit, and a screen reader with it, still counts it as shown.
   std::unique_ptr<ListingReader> listing;
   auto startFor = [&listing](const std::string& path) {
     if (!listing || listing->path() != path) listing = SymbolImporter::startListing(path);
@@ -231,7 +232,7 @@ void browseCommand() {
                                 "SO-File|*.so|Any file|*.*", 0, startFor, startFor);
   if (choice.name.empty()) return;
   setPathField(choice.name);
-  SymbolImporter::importFromPathField(std::move(listing));
+  SymbolImporter::importFromPathField(std::move(listing), [&choice] { choice.chooser.reset(); });
   // The list and the buttons its rows enable are painted before the
   // chooser goes.
   applyEnableRule();

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -44,7 +45,10 @@ constexpr int kReadingNice = 10;
 // listing's rows are made by the same thread, and so in the same allocator
 // arena, where the rows of the listing before were freed: a new thread per
 // listing would often get an arena of its own and keep the last one's
-// memory. Listings run one at a time, as imports do.
+// memory. Listings are read one at a time, in the order they were started:
+// a listing started while another is still waiting or being read waits
+// behind it, so that every reader's listing ends, whichever of them is
+// dropped first.
 class ReadingThread {
  public:
   // The thread, started on first use; nullptr when none can be started.
@@ -56,11 +60,11 @@ class ReadingThread {
     return instance;
   }
 
-  // Runs `job` on the thread; the job before it has ended.
+  // Runs `job` on the thread once the jobs handed over before it have run.
   void run(std::function<void()> job) {
     {
       std::lock_guard lock(mutex_);
-      job_ = std::move(job);
+      jobs_.push_back(std::move(job));
     }
     wake_.notify_one();
   }
@@ -80,8 +84,9 @@ class ReadingThread {
       std::function<void()> job;
       {
         std::unique_lock lock(mutex_);
-        if (!wake_.wait(lock, stop, [this] { return static_cast<bool>(job_); })) return;
-        job = std::exchange(job_, nullptr);
+        if (!wake_.wait(lock, stop, [this] { return !jobs_.empty(); })) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
       }
       job();
     }
@@ -89,8 +94,8 @@ class ReadingThread {
 
   std::mutex mutex_;
   std::condition_variable_any wake_;
-  std::function<void()> job_;  // guarded by mutex_
-  std::jthread thread_;        // last: it stops and is joined before the rest goes
+  std::deque<std::function<void()>> jobs_;  // guarded by mutex_
+  std::jthread thread_;  // last: it stops and is joined before the rest goes
 };
 
 // Thrown out of the listing's sinks to stop reading an abandoned listing.

@@ -34,7 +34,8 @@ class ListingReader {
   ListingReader(std::string path, std::uint64_t bytesOnDisk);
   // A listing still going on is abandoned: its reading stops at the next
   // piece of output, which stops readelf on a closed pipe, and the
-  // destructor waits only for that.
+  // destructor waits only for that, and for the listings started before
+  // it, which are read first.
   ~ListingReader();
   ListingReader(const ListingReader&) = delete;
   ListingReader& operator=(const ListingReader&) = delete;

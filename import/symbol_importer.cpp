@@ -74,12 +74,17 @@ std::unique_ptr<ListingReader> startListing(const std::string& path) {
   return status ? std::make_unique<ListingReader>(path, bytesOnDisk(*status)) : nullptr;
 }
 
-void importFromPathField(std::unique_ptr<ListingReader> started) {
+void importFromPathField(std::unique_ptr<ListingReader> started,
+                         const std::function<void()>& beforeBox) {
+  auto report = [&beforeBox](const char* failure) {
+    if (beforeBox) beforeBox();
+    Boxes::message("Error", failure);
+  };
   // File-system bytes, used as they stand: no trimming, quoting or expansion.
   const std::string path = MainWindow::pathFieldText();
   auto status = fileStatus(path);
   if (!status) {
-    Boxes::message("Error", "SO-File not found.");
+    report("SO-File not found.");
     return;
   }
   // readelf runs from here on, while the list is cleared and the screen
@@ -125,7 +130,7 @@ void importFromPathField(std::unique_ptr<ListingReader> started) {
   }
   list.clear();
   busy.reset();
-  Boxes::message("Error", failure);
+  report(failure);
 }
 
 }  // namespace SymbolImporter

@@ -5,6 +5,7 @@
 
 #include "import/listing_reader.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,11 @@ std::unique_ptr<ListingReader> startListing(const std::string& path);
 // Reports its own failures in message boxes; the list either keeps its old
 // rows (the file test failed) or holds exactly the rows of this import.
 // `started`, from startListing on the path field's path, is the listing
-// read; any other is dropped and the path listed afresh.
-void importFromPathField(std::unique_ptr<ListingReader> started = nullptr);
+// read; any other is dropped and the path listed afresh. `beforeBox`, when
+// given, runs right before a box is shown, at most once: the caller takes
+// down there what it still keeps up for the import (the chooser), so that
+// the box comes alone.
+void importFromPathField(std::unique_ptr<ListingReader> started = nullptr,
+                         const std::function<void()>& beforeBox = {});
 
 }  // namespace SymbolImporter

@@ -1,16 +1,19 @@
 // From the open dialog's accept to the list, as the screen shows it: readelf
 // starts as the chooser accepts, and while it runs the chooser goes, the
 // emptied list is painted and the watch cursor shows; the normal cursor is
-// back after every ending. A fake readelf waits at a gate while the test
+// back after every ending; a listing started on a Return gives way to the
+// file the chooser accepts after all. A fake readelf waits at a gate while the test
 // looks at the screen through an X connection of its own.
 #include "app/function_list.hpp"
 #include "app/main_window.hpp"
+#include "import/listing_reader.hpp"
 #include "import/symbol_importer.hpp"
 #include "support/chooser.hpp"
 #include "support/gui_helpers.hpp"
 
 #include <gtest/gtest.h>
 
+#include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
@@ -100,6 +103,26 @@ WhileReadelfWaited lookWhileReadelfWaits(Display* display, const fs::path& gate,
   (void)!write(release, "go\n", 3);
   close(release);
   return seen;
+}
+
+// Waits (bounded) until a writer has opened the FIFO `path` and written.
+bool fifoWritten(const fs::path& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  pollfd ready = {fd, POLLIN, 0};
+  bool written = poll(&ready, 1, 30000) == 1;
+  close(fd);
+  return written;
+}
+
+// Writes into the FIFO `path` once its reader has opened it.
+void writeFifo(const fs::path& path) { std::ofstream(path) << "go\n"; }
+
+// A key-press handler that swallows the first Return the dialog gets and
+// lets the rest through.
+gboolean swallowReturn(GtkWidget*, GdkEventKey* event, gpointer swallowed) {
+  bool& done = *static_cast<bool*>(swallowed);
+  if (done || event->keyval != GDK_Return) return FALSE;
+  return done = true;
 }
 
 // Answers every "Error" box with OK; keeps its text and whether the main
@@ -308,6 +331,80 @@ TEST_F(BrowseTest, ReadelfStartsOnceWhetherTheChooserIsAnsweredByReturnOrByClick
     for (std::string line; std::getline(log, line);) ++lines;
     EXPECT_EQ(lines, 1);
   }
+}
+
+// A Return on one file that the chooser does not act on (as when its
+// completion takes the key), then another file accepted, while the reading
+// thread still reads an earlier listing: the listing started for the
+// Return's file waits behind that one and is dropped for the accepted
+// file's, which the import then lists.
+TEST_F(BrowseTest, AReturnOnOneFileThenAnotherAcceptedImportsTheOther) {
+  const fs::path programs = dir_ / "programs";
+  fs::create_directory(programs);
+  const fs::path busyGoes = dir_ / "busy-goes";
+  const fs::path chosenStarted = dir_ / "chosen-started";
+  ASSERT_EQ(mkfifo(busyGoes.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(chosenStarted.c_str(), 0600), 0);
+  // The file "busy" lists one function and waits at "busy-goes";
+  // "guessed.so" lists nothing; readelf on "chosen.so" says so at
+  // "chosen-started" first, and the real readelf lists it.
+  std::ofstream(programs / "readelf")
+      << "#!/bin/sh\n"
+      << "for path; do :; done\n"
+      << "case \"${path##*/}\" in\n"
+      << "busy) printf '\\nSymbol table .x contains 9 entries:\\n   Num: Value\\n'\n"
+      << "  echo '     1: 0000000000001100    10 FUNC    GLOBAL DEFAULT   11 busy'\n"
+      << "  timeout 60 cat '" << busyGoes.string() << "' >/dev/null; exit 0 ;;\n"
+      << "guessed.so) exit 0 ;;\n"
+      << "chosen.so) timeout 60 sh -c 'echo started >\"$1\"' sh '" << chosenStarted.string()
+      << "' ;;\n"
+      << "esac\n"
+      << "real=$(PATH=${PATH#*:} command -v readelf)\n"
+      << "exec \"$real\" \"$@\"\n";
+  fs::permissions(programs / "readelf", fs::perms::owner_all);
+  setenv("PATH", (programs.string() + ":" + path_).c_str(), 1);
+  const std::string guessed = (dir_ / "guessed.so").string();
+  std::ofstream(guessed).put('\n');
+  const std::string chosen = (dir_ / "chosen.so").string();
+  fs::copy_file(TOLVANE_IMPORT_FIXTURE, chosen);
+
+  ListingReader busy((dir_ / "busy").string(), std::uint64_t{1} << 40);
+  ASSERT_FALSE(busy.next({}).ended);  // the reading thread reads it now
+
+  // Lets the busy listing end once readelf has started on the accepted
+  // file; ends the run should the browse command never return.
+  std::promise<void> browsed;
+  auto helper = std::async(std::launch::async, [&, returned = browsed.get_future()] {
+    bool started = fifoWritten(chosenStarted);
+    writeFifo(busyGoes);
+    if (returned.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+      const char message[] = "browse test: the browse command waited for a listing for ever\n";
+      (void)!write(2, message, sizeof message - 1);
+      _exit(1);
+    }
+    return started;
+  });
+
+  bool swallowed = false;
+  gui::whenShown("Open SO-File", [&](GtkWidget* dialog) {
+    EXPECT_TRUE(gui::waitUntil([&] { return gui::isFramed(dialog); }));
+    gui::typeName(dialog, guessed);
+    gulong handler =
+        g_signal_connect(dialog, "key-press-event", G_CALLBACK(swallowReturn), &swallowed);
+    gui::pressKey(dialog, GDK_Return);
+    EXPECT_TRUE(gui::waitUntil([&] { return swallowed; })) << "the Return never came";
+    g_signal_handler_disconnect(dialog, handler);
+    gui::acceptTypedName(dialog, chosen, gui::AcceptBy::Click);
+  });
+  ErrorBoxes boxes;
+  MainWindow::browseCommand();
+  browsed.set_value();
+
+  EXPECT_TRUE(helper.get()) << "readelf never started on the accepted file";
+  EXPECT_EQ(MainWindow::pathFieldText(), chosen);
+  EXPECT_GT(list().count(), 20);
+  EXPECT_EQ(boxes.texts, kNoBox);
+  EXPECT_EQ(busy.takeRows(), (std::vector<FunctionRow>{{false, "busy", "", "Long"}}));
 }
 
 }  // namespace

@@ -281,6 +281,16 @@ class Tolvane:
                 return child
         return None
 
+    def shown_titles(self):
+        """The titles of the program's windows that its accessible tree reports shown, sorted."""
+        titles = []
+        for i in range(self.app.childCount):
+            child = self.app.getChildAtIndex(i)
+            if child is not None and {pyatspi.STATE_VISIBLE,
+                                      pyatspi.STATE_SHOWING} <= states(child):
+                titles.append(child.name)
+        return sorted(titles)
+
     def wait_toplevel(self, title):
         """Waits until `title` is shown and has the focus; (X id, accessible)."""
         window = wait_until(lambda: self.check_running() or (visible_windows(title) or [None])[0],

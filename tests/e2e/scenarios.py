@@ -301,6 +301,20 @@ def readme_picture(scenario):
     stable_screenshot(os.path.join(folder, "main-window-loaded.png"), tolvane.window)
 
 
+def wait_import_error(tolvane, text):
+    """Waits for the box "Error" saying `text` after a chosen file, and presses its OK.
+
+    While the box is up, a screen reader finds no window of the program
+    but the box and the main window: the chooser has gone there as it has
+    from the screen.
+    """
+    tolvane.wait_toplevel("Error")
+    wait_until(lambda: tolvane.shown_titles() == ["Error", "Tolvane"],
+               "the box and the main window as the only windows shown",
+               seen=tolvane.shown_titles)
+    tolvane.wait_message("Error", text)
+
+
 def user_errors(scenario):
     """A file gone after it was chosen, a read-only folder, readelf missing."""
     library = scenario.data["sample"]
@@ -314,7 +328,7 @@ def user_errors(scenario):
     doomed = os.path.join(scenario.workdir, "doomed.so")
     shutil.copyfile(library, doomed)
     tolvane.choose_file(doomed, before_open=lambda: os.unlink(doomed))
-    tolvane.wait_message("Error", "SO-File not found.")
+    wait_import_error(tolvane, "SO-File not found.")
     expect(tolvane.rows() == before, f"the rows changed: {tolvane.rows()} instead of {before}")
     expect(tolvane.path_field() == doomed, f"the path field shows {tolvane.path_field()!r}")
 
@@ -340,7 +354,7 @@ def user_errors(scenario):
     os.mkdir(empty)
     tolvane = scenario.start(path_env=empty)
     tolvane.choose_file(library)
-    tolvane.wait_message("Error", "readelf could not be started. Please install GNU binutils.")
+    wait_import_error(tolvane, "readelf could not be started. Please install GNU binutils.")
     expect(tolvane.row_count() == 0, f"the list holds {tolvane.row_count()} rows")
     tolvane.wait_buttons(ENABLED_AT_START, "after the failed import")
     expect(tolvane.path_field() == library, f"the path field shows {tolvane.path_field()!r}")

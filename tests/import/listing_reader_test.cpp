@@ -1,13 +1,17 @@
 // The import's reader without a display: readelf (fake ones on PATH, and
 // the real one on the fixture library) listed on the reader's thread, the
 // rows handed over whole, how a listing ended, the expectation it gives on
-// the way, memory that runs out, and a reader dropped on the way.
+// the way, memory that runs out, a reader dropped on the way, and readers
+// started while the thread still reads another's listing.
 #include "import/listing_reader.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -15,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -228,6 +233,61 @@ TEST_F(ListingReaderTest, AReaderDroppedMidListingStopsReadelf) {
   ListingReader after("/bin/sh", kManyBytes);
   EXPECT_EQ(after.end(), End::Listed);
   EXPECT_EQ(after.takeRows(), rowsOf({"after"}));
+}
+
+// Runs `work` on a thread of its own and tells whether it returned within a
+// minute. A `work` that hangs keeps its thread, and what it holds, to the
+// end of the run, so it holds only what it shares.
+bool returnsWithinAMinute(std::function<void()> work) {
+  auto returned = std::make_shared<std::promise<void>>();
+  std::future<void> done = returned->get_future();
+  std::thread([work = std::move(work), returned] {
+    work();
+    returned->set_value();
+  }).detach();
+  return done.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+}
+
+// Two readers started back to back while the thread still reads a third's
+// listing: each listing is read in its turn, whether the first reader is
+// read to its end or dropped while the second lives (as the browse button
+// drops the listing of a guessed file), and no reader waits for ever.
+TEST_F(ListingReaderTest, ReadersStartedBackToBackEachGetTheirListing) {
+  const fs::path release = dir_ / "release";
+  ASSERT_EQ(mkfifo(release.c_str(), 0600), 0);
+  // Lists one function named after the file; the file "busy" then waits
+  // until "release" has been written and closed.
+  fakeReadelf("for path; do :; done\n"
+              "printf '\\nSymbol table .x contains 9 entries:\\n   Num: Value\\n'\n"
+              "printf '%s\\n' '" + functionLine("") + "'\"${path##*/}\"\n"
+              "if [ \"${path##*/}\" = busy ]; then timeout 60 cat '" + release.string() +
+              "' >/dev/null; fi");
+  struct Readers {
+    std::unique_ptr<ListingReader> busy, first, second;
+    std::vector<FunctionRow> busyRows, firstRows, secondRows;
+  };
+  for (bool dropFirst : {false, true}) {
+    SCOPED_TRACE(dropFirst ? "the first dropped unread" : "each read to its end");
+    auto readers = std::make_shared<Readers>();
+    readers->busy = std::make_unique<ListingReader>((dir_ / "busy").string(), kManyBytes);
+    // The thread has taken the busy listing and reads it.
+    ASSERT_FALSE(readers->busy->next({}).ended);
+    readers->first = std::make_unique<ListingReader>((dir_ / "first").string(), kManyBytes);
+    readers->second = std::make_unique<ListingReader>((dir_ / "second").string(), kManyBytes);
+    std::ofstream(release) << "go\n";  // opens once the busy readelf waits there
+
+    ASSERT_TRUE(returnsWithinAMinute([readers, dropFirst] {
+      readers->busyRows = readers->busy->takeRows();
+      if (dropFirst)
+        readers->first.reset();
+      else
+        readers->firstRows = readers->first->takeRows();
+      readers->secondRows = readers->second->takeRows();
+    })) << "a reader waited for a listing that was never read";
+    EXPECT_EQ(readers->busyRows, rowsOf({"busy"}));
+    EXPECT_EQ(readers->firstRows, dropFirst ? rowsOf({}) : rowsOf({"first"}));
+    EXPECT_EQ(readers->secondRows, rowsOf({"second"}));
+  }
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ void watchAccept(GtkWidget* dialog, AcceptSeen* seen) {
   g_signal_connect_after(dialog, "response", G_CALLBACK(onResponse), seen);
 }
 
-void acceptTypedName(GtkWidget* dialog, const std::string& name, AcceptBy how) {
+void typeName(GtkWidget* dialog, const std::string& name) {
   // Ctrl+L shows the open chooser's location entry (and would hide it again).
   if (!shownEntry(dialog)) pressKey(dialog, GDK_l, GDK_CONTROL_MASK);
   // A chooser still settling into its folder clears the entry, or makes
@@ -144,6 +144,11 @@ void acceptTypedName(GtkWidget* dialog, const std::string& name, AcceptBy how) {
         gtk_widget_has_focus(entry))
       break;
   }
+}
+
+void acceptTypedName(GtkWidget* dialog, const std::string& name, AcceptBy how) {
+  typeName(dialog, name);
+  if (testing::Test::HasFatalFailure()) return;
   if (how == AcceptBy::Return) {
     pressKey(dialog, GDK_Return);
   } else {

@@ -51,8 +51,11 @@ std::string currentFolder(GtkFileChooser* chooser);
 void watchAccept(GtkWidget* dialog, AcceptSeen* seen);
 
 // Types `name` into the chooser's file name entry (shown first where the
-// chooser hides it) and accepts with Return or with a real click on the
-// accept button.
+// chooser hides it), which keeps the focus.
+void typeName(GtkWidget* dialog, const std::string& name);
+
+// Types `name` as typeName does and accepts with Return or with a real
+// click on the accept button.
 void acceptTypedName(GtkWidget* dialog, const std::string& name, AcceptBy how);
 
 }  // namespace gui
