@@ -13,6 +13,7 @@
 #include "dialogs/return_type_dialog.hpp"
 #include "export/header_exporter.hpp"
 #include "import/symbol_importer.hpp"
+#include "util/parameter_list.hpp"
 #include "util/unique.hpp"
 
 #include <gdk/gdkkeysyms.h>
@@ -247,6 +248,12 @@ void parametersCommand() {
       "Edit parameters", "Separate parameters by comma (param1,param2...)", list.cellText(row, 1));
   // A cancelled box keeps what the user had typed before.
   if (!answer) return;
+  // A list the compiler would refuse is not written: the file would not
+  // compile, far from where the mistake was made.
+  if (std::optional<std::string> problem = ParameterList::problem(*answer)) {
+    Boxes::message("Error", *problem + "\nThe Parameter(s) were left as they were.");
+    return;
+  }
   row = list.selectedIndex();
   if (row != -1) list.setCellText(row, 1, *answer);
 }

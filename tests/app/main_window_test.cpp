@@ -262,6 +262,24 @@ TEST_F(MainWindowTest, ParametersCommandWritesTheAnswerIntoTheSelectedRow) {
   EXPECT_EQ(list().cellText(1, 0), "demo_close");
 }
 
+// A Parameter(s) text the compiler would refuse is not written: an "Error"
+// names its first problem and the cell keeps what it held.
+TEST_F(MainWindowTest, ParametersThatWouldNotCompileAreRefused) {
+  list().appendRows({"demo_open\n\nLong"});
+  list().setCellText(0, 1, "old.l");
+  select(0);
+  gui::BoxAnswerer errors("Error");
+  gui::whenShown("Edit parameters", [](GtkWidget* box) {
+    gtk_entry_set_text(GTK_ENTRY(gui::findDescendant(box, GTK_TYPE_ENTRY)), "data.l,x y,*p.s");
+    gtk_button_clicked(GTK_BUTTON(gui::findButton(box, "OK")));
+  });
+  MainWindow::parametersCommand();
+  EXPECT_EQ(errors.take(),
+            std::vector<std::string>{"\"data\" is a PureBasic keyword and cannot name a "
+                                     "parameter.\nThe Parameter(s) were left as they were."});
+  EXPECT_EQ(list().cellText(0, 1), "old.l");
+}
+
 TEST_F(MainWindowTest, InfosShowsTheFiveLineAboutText) {
   std::string shown;
   gui::whenShown("Infos about this software", [&](GtkWidget* box) {
