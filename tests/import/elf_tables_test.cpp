@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -65,6 +67,11 @@ std::vector<unsigned char> elfFile(bool wide, bool bigEndian,
   if (bytes.size() < sectionsAt + sections.size() * entry)
     bytes.resize(sectionsAt + sections.size() * entry, 0);
   return bytes;
+}
+
+std::vector<unsigned char> testfilesBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 class ElfTablesTest : public testing::Test {
@@ -134,6 +141,42 @@ TEST_F(ElfTablesTest, EveryClassAndByteOrderAndNoneThatDoesNotHoldTogether) {
   EXPECT_EQ(ElfTables::symbolEntries(dir_.string()), 0u) << "a folder";
   ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   EXPECT_EQ(ElfTables::symbolEntries((dir_ / "fifo").string()), 0u) << "a FIFO, not waited on";
+}
+
+// The name readelf gives in the file's dynamic section, or empty.
+std::string sonameByReadelf(const std::string& path) {
+  std::string command = "LC_ALL=C readelf -d -W -- '" + path + "' 2>/dev/null";
+  FILE* listing = popen(command.c_str(), "r");
+  if (!listing) return "";
+  std::string name;
+  const std::regex soname(R"(\(SONAME\)\s+Library soname: \[(.*)\])");
+  char line[4096];
+  while (std::fgets(line, sizeof line, listing)) {
+    std::cmatch found;
+    if (std::regex_search(line, found, soname)) name = found[1];
+  }
+  pclose(listing);
+  return name;
+}
+
+// The name a library gives itself, as readelf reads it: the fixture built
+// here, the system's zlib, and a program, which has none.
+TEST_F(ElfTablesTest, TheLibrarysOwnNameIsReadelfs) {
+  for (const std::string& path : {std::string(TOLVANE_IMPORT_FIXTURE),
+                                  std::string("/lib/x86_64-linux-gnu/libz.so.1"),
+                                  std::string("/bin/sh")}) {
+    SCOPED_TRACE(path);
+    const std::string expected = sonameByReadelf(path);
+    EXPECT_EQ(ElfTables::soname(path).value_or(""), expected);
+  }
+  EXPECT_EQ(ElfTables::soname("/lib/x86_64-linux-gnu/libz.so.1"), "libz.so.1");
+  EXPECT_EQ(ElfTables::soname("/bin/sh"), std::nullopt);
+  EXPECT_EQ(ElfTables::soname((dir_ / "missing.so").string()), std::nullopt);
+  EXPECT_EQ(ElfTables::soname(write("tables.so", elfFile(true, false, {{6, 64, 16}}))),
+            std::nullopt) << "a dynamic section outside the file";
+  std::vector<unsigned char> cut = testfilesBytes(TOLVANE_IMPORT_FIXTURE);
+  cut.resize(cut.size() / 2);
+  EXPECT_EQ(ElfTables::soname(write("cut.so", cut)), std::nullopt) << "a file cut in half";
 }
 
 }  // namespace
