@@ -20,9 +20,7 @@ namespace {
 constexpr long long kAddedRowCost = 4;
 constexpr long long kRemovedRowCost = 8;
 
-constexpr int kTextColumns = 3;
-
-bool validColumn(int column) { return column >= 0 && column < kTextColumns; }
+bool validColumn(int column) { return column >= 0 && column < kColumnCount; }
 
 // The column the toolkit's search goes by: the model's placeholder, since the
 // names are read from the rows by the list's own test.
@@ -51,7 +49,7 @@ std::string_view beforeNul(std::string_view text) { return text.substr(0, text.f
 FunctionRow rowFromText(std::string_view text) {
   FunctionRow row;
   if (text.empty()) return row;
-  std::string* cells[kTextColumns] = {&row.name, &row.parameters, &row.returnType};
+  std::string* cells[kColumnCount] = {&row.name, &row.parameters, &row.returnType};
   for (std::string* cell : cells) {
     auto end = text.find('\n');
     cell->assign(beforeNul(text.substr(0, end)));
@@ -117,7 +115,7 @@ void FunctionList::buildFirstColumn(const std::string& title, int width) {
   gtk_tree_view_column_pack_start(column, toggle_, FALSE);
   gtk_tree_view_column_set_cell_data_func(column, toggle_, showTick, this, nullptr);
   g_signal_connect(toggle_, "toggled", G_CALLBACK(onToggled), this);
-  addTextCell(column, 0);
+  addTextCell(column, kFunctionColumn);
   gtk_tree_view_append_column(view(), column);
   gtk_tree_view_set_headers_clickable(view(), FALSE);
 }
@@ -138,7 +136,7 @@ void FunctionList::addTextCell(GtkTreeViewColumn* column, int cell) {
   gtk_tree_view_column_pack_start(column, text, TRUE);
   textCells_[cell] = {this, cell};
   gtk_tree_view_column_set_cell_data_func(column, text, showText, &textCells_[cell], nullptr);
-  if (cell == 0) name_ = text;
+  if (cell == kFunctionColumn) name_ = text;
 }
 
 void FunctionList::addColumn(int position, const std::string& title, int width) {
@@ -304,7 +302,9 @@ namespace {
 
 template <class Row>
 auto& cellOf(Row& row, int column) {
-  return column == 0 ? row.name : column == 1 ? row.parameters : row.returnType;
+  return column == kFunctionColumn     ? row.name
+         : column == kParametersColumn ? row.parameters
+                                       : row.returnType;
 }
 
 }  // namespace
@@ -319,7 +319,7 @@ void FunctionList::setCellText(int row, int column, const std::string& text) {
   FunctionRow* found = rowAt(row);
   if (!validColumn(column) || !found) return;
   cellOf(*found, column) = beforeNul(text);
-  if (column == 0) search_.reset();
+  if (column == kFunctionColumn) search_.reset();
   rowChanged(row);
 }
 

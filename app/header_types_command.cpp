@@ -20,10 +20,6 @@ namespace {
 constexpr char kTitle[] = "Open C header";
 constexpr char kFilterText[] = "C header|*.h|Any file|*.*";
 
-// The list's columns that a header fills.
-constexpr int kParametersColumn = 1;
-constexpr int kReturnTypeColumn = 2;
-
 // The header's file name as the boxes show it.
 std::string shownName(const std::string& header) {
   GCharPtr name(g_filename_display_basename(header.c_str()));

@@ -114,8 +114,8 @@ void createControls() {
   slot(Control::ListLabel) = Controls::label(fixed, "List of functions:", 5, 55, 450, 20);
 
   state->list = FunctionList::create(GTK_FIXED(fixed), 5, 75, 490, 250, "Function", 180);
-  state->list->addColumn(1, "Parameter(s)", 190);
-  state->list->addColumn(2, "Return-Type", 105);
+  state->list->addColumn(kParametersColumn, "Parameter(s)", 190);
+  state->list->addColumn(kReturnTypeColumn, "Return-Type", 105);
   slot(Control::List) = state->list->widget();
   gtk_widget_show(slot(Control::List));
 
@@ -244,8 +244,9 @@ void parametersCommand() {
   FunctionList& list = *state->list;
   int row = list.selectedIndex();
   if (row == -1) return;
-  std::optional<std::string> answer = Boxes::input(
-      "Edit parameters", "Separate parameters by comma (param1,param2...)", list.cellText(row, 1));
+  std::optional<std::string> answer =
+      Boxes::input("Edit parameters", "Separate parameters by comma (param1,param2...)",
+                   list.cellText(row, kParametersColumn));
   // A cancelled box keeps what the user had typed before.
   if (!answer) return;
   // A list the compiler would refuse is not written: the file would not
@@ -255,7 +256,7 @@ void parametersCommand() {
     return;
   }
   row = list.selectedIndex();
-  if (row != -1) list.setCellText(row, 1, *answer);
+  if (row != -1) list.setCellText(row, kParametersColumn, *answer);
 }
 
 void returnTypeCommand() {
@@ -269,7 +270,7 @@ void returnTypeCommand() {
   }
   if (type->empty()) return;
   int row = list.selectedIndex();
-  if (row != -1) list.setCellText(row, 2, *type);
+  if (row != -1) list.setCellText(row, kReturnTypeColumn, *type);
 }
 
 void exportCommand() { HeaderExporter::run(); }

@@ -184,7 +184,7 @@ double peakResidentBytes() {
 std::vector<FunctionRow> importedRows(const std::string& lib) {
   std::vector<FunctionRow> rows;
   ReadelfLister::listFunctions(lib, [&](std::string_view name) {
-    rows.push_back({true, std::string(name), "", "Long"});
+    rows.push_back({true, std::string(name), "", std::string(kImportedReturnType)});
   });
   if (rows.empty()) fail("no functions in " + lib);
   return rows;
@@ -376,8 +376,8 @@ int runHeaderWindow(const std::string& lib, const std::string& header) {
   if (!filling.filled) fail(filling.message);
   auto applyStart = Clock::now();
   for (const HeaderFill::RowChange& change : filling.changes) {
-    list.setCellText(change.row, 1, change.parameters);
-    if (change.returnType) list.setCellText(change.row, 2, *change.returnType);
+    list.setCellText(change.row, kParametersColumn, change.parameters);
+    if (change.returnType) list.setCellText(change.row, kReturnTypeColumn, *change.returnType);
   }
   print("apply_ms", msSince(applyStart));
   auto paintStart = Clock::now();

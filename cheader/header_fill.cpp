@@ -39,7 +39,7 @@ FillReport::Unreadable why(HeaderReader::Status status) {
 
 // A row the user has not touched since the import made it.
 bool asImported(const FunctionRow& row) {
-  return row.parameters.empty() && row.returnType == "Long";
+  return row.parameters.empty() && row.returnType == kImportedReturnType;
 }
 
 RowChange change(int row, const HeaderReader::Prototype& prototype) {

@@ -1,5 +1,7 @@
 #include "cheader/package_flags.hpp"
 
+#include "util/purebasic_names.hpp"
+
 #include <libpkgconf/libpkgconf.h>
 
 #include <cstddef>
@@ -108,11 +110,7 @@ std::string includeFolder(pkgconf_client_t* client, pkgconf_pkg_t* package) {
 }  // namespace
 
 std::string linkName(const std::string& libraryPath) {
-  std::string_view path = libraryPath;
-  if (!path.empty() && path.front() == '"') path.remove_prefix(1);
-  std::size_t slash = path.rfind('/');
-  std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  file = file.substr(0, file.find('"'));
+  std::string_view file = PureBasicNames::libraryFileName(libraryPath);
   if (!file.starts_with("lib")) return {};
   file.remove_prefix(3);
   std::size_t so = file.find(".so");

@@ -10,9 +10,8 @@
 namespace PackageFlags {
 
 // The name `-l` takes for the library at `libraryPath`: its file name
-// (a double quote leading the path is skipped, the name ends at its first
-// double quote) without "lib" and from ".so" on; libz.so.1 gives "z". Empty
-// when the file name does not have that form.
+// (PureBasicNames::libraryFileName) without "lib" and from ".so" on;
+// libz.so.1 gives "z". Empty when the file name does not have that form.
 std::string linkName(const std::string& libraryPath);
 
 struct Package {

@@ -1,7 +1,6 @@
 #include "cheader/type_table.hpp"
 
-#include "export/header_builder.hpp"
-#include "util/keywords.hpp"
+#include "util/purebasic_names.hpp"
 
 #include <cstddef>
 #include <unordered_map>
@@ -10,16 +9,10 @@ namespace TypeTable {
 
 namespace {
 
-// PureBasic compares names without regard to the case of ASCII letters.
-std::string folded(const std::string& name) {
-  std::string key = name;
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return key;
-}
-
-// The positions of the names that occur more than once, compared folded.
+// The positions of the names that occur more than once, compared as the
+// language compares names.
 std::vector<bool> repeated(const std::vector<std::string>& names) {
+  using PureBasicNames::folded;
   std::unordered_map<std::string, int> uses;
   for (const auto& name : names) ++uses[folded(name)];
   std::vector<bool> marks;
@@ -78,8 +71,8 @@ std::vector<std::string> parameterNames(const std::vector<std::string>& names) {
       out.push_back(std::string("p").append(std::to_string(i + 1)));
       continue;
     }
-    std::string name = HeaderBuilder::identifier(names[i]);
-    if (Keywords::isKeyword(name)) name += '_';
+    std::string name = PureBasicNames::identifier(names[i]);
+    name += PureBasicNames::keywordSuffix(name);
     out.push_back(std::move(name));
   }
   // A position makes a name distinct from the others of its spelling; it can

@@ -1,9 +1,8 @@
 #include "export/header_builder.hpp"
 
-#include "util/keywords.hpp"
+#include "util/purebasic_names.hpp"
 #include "util/text.hpp"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -22,50 +21,14 @@ std::string_view typeLetter(const std::string& returnType) {
   return std::string_view(returnType).substr(0, length ? length : 1);
 }
 
-// A name may hold only letters A-Z and a-z, digits and "_"; any other byte
-// would be read as an operator or a syntax error by the compiler. A table,
-// since every name of every ticked row is looked at byte by byte.
-constexpr std::array<bool, 256> kNameByte = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 256; ++c)
-    table[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               c == '_';
-  return table;
-}();
-
-bool nameByte(char c) { return kNameByte[static_cast<unsigned char>(c)]; }
-
-// Appends `text` as a name: every character outside A-Z, a-z, 0-9 and "_"
-// written as one "_", whatever its length in UTF-8; a byte that starts no
-// well-formed character counts as one character.
-void appendName(std::string& out, std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (nameByte(text[pos])) {
-      out += text[pos++];
-      continue;
-    }
-    out += '_';
-    std::size_t length =
-        static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : Text::decodeAt(text, pos).length;
-    pos += length ? length : 1;
-  }
-}
-
-bool isName(const std::string& text) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p != end && nameByte(*p)) ++p;
-  return p == end;
-}
-
 // A function name as a name: the name itself when `valid` (every C function
-// name; `isName` looks at it once per build, since the header of a large
-// library is built from tens of thousands of rows), otherwise its mapped
-// form, kept in `scratch`.
+// name; PureBasicNames::isName looks at it once per build, since the header
+// of a large library is built from tens of thousands of rows), otherwise its
+// mapped form, kept in `scratch`.
 std::string_view nameOf(const std::string& name, bool valid, std::string& scratch) {
   if (valid) return name;
   scratch.clear();
-  appendName(scratch, name);
+  PureBasicNames::appendIdentifier(scratch, name);
   return scratch;
 }
 
@@ -112,7 +75,7 @@ void appendBinding(std::string& out, const FunctionRow& row, bool validName,
                    const std::string& handle, std::string& scratch) {
   std::string_view name = nameOf(row.name, validName, scratch);
   out += name;
-  if (Keywords::isKeyword(name)) out += '_';
+  out += PureBasicNames::keywordSuffix(name);
   out += LineParts::bindingProto;
   out += name;
   out += LineParts::getFunction;
@@ -145,20 +108,8 @@ std::string libraryBlock(const std::string& libraryPath, const std::string& hand
 }  // namespace
 
 std::string handleVariable(const std::string& libraryPath) {
-  std::string_view path = libraryPath;
-  if (!path.empty() && path.front() == '"') path.remove_prefix(1);
-  auto slash = path.rfind('/');
-  std::string_view component = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  component = component.substr(0, component.find('"'));
-  component = component.substr(0, component.find('.'));
-  return identifier("hLib_" + std::string(component));
-}
-
-std::string identifier(std::string_view text) {
-  std::string name;
-  name.reserve(text.size());
-  appendName(name, text);
-  return name;
+  std::string_view file = PureBasicNames::libraryFileName(libraryPath);
+  return PureBasicNames::identifier("hLib_" + std::string(file.substr(0, file.find('.'))));
 }
 
 std::string build(const std::string& libraryPath, const std::vector<FunctionRow>& rows) {
@@ -171,7 +122,7 @@ std::string build(const std::string& libraryPath, const std::vector<FunctionRow>
   std::vector<bool> validNames;  // one per ticked row
   for (const FunctionRow& row : rows) {
     if (!row.ticked) continue;
-    validNames.push_back(isName(row.name));
+    validNames.push_back(PureBasicNames::isName(row.name));
     size += LineParts::prototype.size() + typeLetter(row.returnType).size() +
             LineParts::proto.size() + row.name.size() + 1 + row.parameters.size() + 3;
     size += 3 * row.name.size() + 1 + LineParts::bindingProto.size() +

@@ -5,30 +5,24 @@
 #include "app/function_row.hpp"
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace HeaderBuilder {
 
-// `text` as a PureBasic name: every character (code point) outside A-Z,
-// a-z, 0-9 and "_" written as one "_"; a byte that is not part of
-// well-formed UTF-8 counts as one character. A valid name comes back
-// unchanged.
-std::string identifier(std::string_view text);
-
-// "hLib_" and the library stem: the path's last component (a double quote
-// leading the path is skipped, the component ends at its first double
-// quote), cut before its first "."; made a name by `identifier`.
+// "hLib_" and the library stem: the library's file name
+// (PureBasicNames::libraryFileName) cut before its first "."; made a name by
+// PureBasicNames::identifier.
 std::string handleVariable(const std::string& libraryPath);
 
 // The header text (UTF-8): one prototype line per ticked row, an empty line,
 // the six-line library block, an empty line, one binding line per ticked
 // row; rows in the order given, every line ended by CR LF. The prototype
 // `proto_NAME` and the bound variable `NAME` are made names by
-// `identifier`, and a variable name that is a keyword in any case gets "_"
-// appended (`select_`); the quoted function name, the parameters and the path are
-// copied as they are, except that a CR or LF in them is written as a blank:
-// each statement stays on its one line.
+// PureBasicNames::identifier, and a variable name that is a keyword in any
+// case gets its PureBasicNames::keywordSuffix (`select_`); the quoted
+// function name, the parameters and the path are copied as they are, except
+// that a CR or LF in them is written as a blank: each statement stays on its
+// one line.
 std::string build(const std::string& libraryPath, const std::vector<FunctionRow>& rows);
 
 // The file's bytes for `text`: U+0001..U+00FF as the byte of the same value,

@@ -3,7 +3,7 @@
 #include "app/function_row.hpp"
 #include "export/extension_rule.hpp"
 #include "export/header_builder.hpp"
-#include "util/keywords.hpp"
+#include "util/purebasic_names.hpp"
 
 #include <glib.h>
 
@@ -126,12 +126,12 @@ std::string checkNames(const std::string& file, const std::vector<FunctionRow>& 
     if (dot == std::string_view::npos) return "a binding line without a prototype";
     std::string_view variable = line.substr(0, dot);
     if (!isName(variable)) return "the bound variable is not a name: " + std::string(variable);
-    if (Keywords::isKeyword(variable)) return "a keyword is bound: " + std::string(variable);
+    if (PureBasicNames::isKeyword(variable)) return "a keyword is bound: " + std::string(variable);
     // The prototype's name: one character per character of the function name.
     std::string_view name = variable.substr(0, std::min(variable.size(), characters(row.name)));
     if (name.size() != characters(row.name))
       return "the bound variable has not one character per character of the function name";
-    if (variable != std::string(name) + (Keywords::isKeyword(name) ? "_" : ""))
+    if (variable != std::string(name) + (PureBasicNames::isKeyword(name) ? "_" : ""))
       return "the bound variable is not the prototype's name: " + std::string(variable);
     std::string rest = ".proto_" + std::string(name) + " = GetFunction (" + handle + ",\"";
     if (line.substr(dot, rest.size()) != rest) return "a binding line's prototype or handle differs";

@@ -31,9 +31,6 @@ struct ListingReader::Shared {
 
 namespace {
 
-// Every imported row starts with no parameters and this return type.
-constexpr std::string_view kNewRowReturnType = "Long";
-
 // The fewest bytes a symbol table entry takes in a file (ELF32's).
 constexpr std::uint64_t kSmallestEntry = 16;
 
@@ -128,7 +125,8 @@ ListingReader::End read(ChildProcess::Started child, const std::string& path,
         std::move(child),
         [&rows, &shared](std::string_view name) {
           if (shared.abandoned.load(std::memory_order_relaxed)) throw Abandoned{};
-          rows.push_back({false, std::string(beforeNul(name)), {}, std::string(kNewRowReturnType)});
+          rows.push_back(
+              {false, std::string(beforeNul(name)), {}, std::string(kImportedReturnType)});
         },
         [&](std::size_t expected) {
           if (shared.abandoned.load(std::memory_order_relaxed)) throw Abandoned{};

@@ -1,6 +1,6 @@
 #include "util/parameter_list.hpp"
 
-#include "util/keywords.hpp"
+#include "util/purebasic_names.hpp"
 
 #include <array>
 #include <cctype>
@@ -16,20 +16,12 @@ constexpr std::array<std::string_view, 11> kNativeTypes = {"b", "a", "c", "w", "
 constexpr std::array<std::string_view, 5> kPseudotypes = {"p-ascii", "p-utf8", "p-unicode",
                                                           "p-bstr", "p-variant"};
 
-bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool isNameByte(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+using PureBasicNames::folded;
 
+// A name a variable may take: the name alphabet, not starting with a digit.
 bool isName(std::string_view text) {
-  if (text.empty() || !isNameStart(text[0])) return false;
-  for (char c : text)
-    if (!isNameByte(c) || static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
-std::string folded(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+  return !text.empty() && !std::isdigit(static_cast<unsigned char>(text[0])) &&
+         PureBasicNames::isName(text);
 }
 
 bool oneOf(std::string_view word, auto const& words) {
@@ -108,7 +100,7 @@ std::optional<std::string> problemOf(std::string_view parameter, std::string_vie
     return quoted(parameter) +
            " is not a parameter: a name holds only letters, digits and _, and does not begin "
            "with a digit.";
-  if (Keywords::isKeyword(bare))
+  if (PureBasicNames::isKeyword(bare))
     return quoted(std::string(bare)) + " is a PureBasic keyword and cannot name a parameter.";
   name = bare;
   if (dot == std::string_view::npos) return std::nullopt;

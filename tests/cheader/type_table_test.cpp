@@ -1,7 +1,12 @@
 // The type table's texts and the making of parameter names.
 #include "cheader/type_table.hpp"
 
+#include "dialogs/return_types.hpp"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -26,6 +31,19 @@ TEST(TypeTable, GivesEachTypeItsSuffixAndReturnType) {
     EXPECT_EQ(TypeTable::returnType(c.type), c.returnType) << c.parameter;
   }
   EXPECT_EQ(TypeTable::returnType(CType::Void), std::nullopt);
+}
+
+// A filled row must read as if the user had chosen its type in "Change
+// type": every word the table gives, for every type a prototype can return,
+// is one the dialog offers.
+TEST(TypeTable, GivesOnlyReturnTypesTheDialogOffers) {
+  const auto& offered = ReturnTypeDialog::kReturnTypes;
+  for (int each = 0; each < static_cast<int>(CType::Unbindable); ++each) {
+    std::optional<std::string> word = TypeTable::returnType(static_cast<CType>(each));
+    if (!word) continue;
+    EXPECT_NE(std::find(offered.begin(), offered.end(), std::string_view(*word)), offered.end())
+        << "type " << each << " gives " << *word;
+  }
 }
 
 TEST(TypeTable, SizesIntegersAsEnumsHoldThem) {

@@ -1,9 +1,13 @@
 // The return types offered, in the order of the drop-down.
 #include "dialogs/return_types.hpp"
 
+#include "app/function_row.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -15,6 +19,12 @@ TEST(ReturnTypes, NineWordsInTheOrderOfTheDropDown) {
   EXPECT_EQ(std::vector<std::string>(ReturnTypeDialog::kReturnTypes.begin(),
                                      ReturnTypeDialog::kReturnTypes.end()),
             expected);
+}
+
+// An imported row holds a type the user could have chosen.
+TEST(ReturnTypes, TheImportedTypeIsOneOfThem) {
+  const auto& offered = ReturnTypeDialog::kReturnTypes;
+  EXPECT_NE(std::find(offered.begin(), offered.end(), kImportedReturnType), offered.end());
 }
 
 }  // namespace

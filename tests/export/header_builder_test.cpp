@@ -4,6 +4,7 @@
 // encoding.
 #include "export/header_builder.hpp"
 #include "import/symbol_listing.hpp"
+#include "util/purebasic_names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST(HeaderBuilderTest, NamesHoldOnlyLettersDigitsAndUnderscores) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
-    EXPECT_EQ(HeaderBuilder::identifier(c.text), c.name);
+    EXPECT_EQ(PureBasicNames::identifier(c.text), c.name);
     // The same rule for the prototype and the bound variable; the quoted
     // name is the one the library exports and stays exact (but for line
     // ends, written as blanks).
@@ -205,7 +206,7 @@ TEST(HeaderBuilderTest, AVariableNamedByAKeywordGetsAnUnderscore) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string proto = HeaderBuilder::identifier(c.name);
+    const std::string proto = PureBasicNames::identifier(c.name);
     std::string text = HeaderBuilder::build("/lib/libc.so.6", {{true, c.name, "fd.l", "Long"}});
     const std::string prototype = "PrototypeC.L proto_" + proto + "(fd.l)\r\n";
     const std::string binding = c.variable + ".proto_" + proto +
