@@ -3,7 +3,7 @@
 // emptied list is painted and the watch cursor shows; the normal cursor is
 // back after every ending. A fake readelf waits at a gate while the test
 // looks at the screen through an X connection of its own.
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
 #include "import/symbol_importer.hpp"
 #include "support/chooser.hpp"

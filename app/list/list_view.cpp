@@ -1,6 +1,6 @@
-#include "app/list_view.hpp"
+#include "app/list/list_view.hpp"
 
-#include "app/row_slots.hpp"
+#include "app/list/row_slots.hpp"
 
 #include <memory>
 #include <vector>
@@ -140,11 +140,11 @@ AtkObject* handedOut(AtkObject* cell) {
 // and remove row selection, the row header and description, and the
 // selection's ref_selection and is_child_selected overflow the same way on
 // a deep row, while the toolkit's ref_child and get_row_at_index find a row
-// without it. tests/app/list_view_test.cpp guards this: every answer against
+// without it. tests/app/list/list_view_accessible_test.cpp guards this: every answer against
 // the toolkit's own on the same view where the toolkit's walk is short, and
 // the cells and rows past row 65,536 of a list of a million rows, read in
 // the process and, through the bridge, from another process
-// (list_view_bridge_test). A model that is not flat is left to the toolkit.
+// (list_view_accessible_bridge_test). A model that is not flat is left to the toolkit.
 
 AtkObjectClass* toolkitClass = nullptr;         // the toolkit's accessible class for tree views
 AtkTableIface* toolkitTable = nullptr;          // and its table methods

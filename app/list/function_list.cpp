@@ -1,9 +1,9 @@
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 
 #include "app/control_font.hpp"
 #include "app/event_wait.hpp"
-#include "app/list_view.hpp"
-#include "app/row_slots.hpp"
+#include "app/list/list_view.hpp"
+#include "app/list/row_slots.hpp"
 #include "app/toolkit_owners.hpp"
 
 #include <gdk/gdkkeysyms.h>

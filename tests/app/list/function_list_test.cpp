@@ -2,7 +2,7 @@
 // flipped by real pointer clicks and by Space, the search by real typed keys
 // and the tooltip of cut names.
 #include "app/event_wait.hpp"
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 #include "support/gui_helpers.hpp"
 
 #include <gdk/gdkkeysyms.h>

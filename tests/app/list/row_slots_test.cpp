@@ -1,6 +1,6 @@
 // The flat model behind the function list: the walks a view and its
 // accessible table make over it, and the signal that announces a new row.
-#include "app/row_slots.hpp"
+#include "app/list/row_slots.hpp"
 
 #include <gtest/gtest.h>
 
