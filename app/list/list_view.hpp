@@ -1,15 +1,7 @@
 // The function list's tree view: a GtkTreeView in every way, of a type of
-// its own so that its accessible can be one of its own too. With the
-// accessibility bridge loaded, that accessible is the toolkit's own
-// accessible table for tree views, answering every question as it does,
-// except that in a flat row model (RowSlots) it walks no rows: it counts
-// them without a walk whenever it hands out a cell (with a million rows that
-// walk took tens of milliseconds on each key press in the list and on each
-// cell read through the table), and it finds a row by its number in one
-// step, where the toolkit's recursive walk overflows the stack past about
-// 65,000 rows. A cell of the first column (the tick and the name) is freed
-// once nothing holds it or its parts, where the toolkit's own is kept for
-// good and slows every later cell read.
+// its own so that its accessible can be one of its own too
+// (ListViewAccessible), which reads a million rows without the toolkit's
+// walks from the first row.
 #pragma once
 
 #include <gtk/gtk.h>
