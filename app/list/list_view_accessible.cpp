@@ -1,6 +1,8 @@
 #include "app/list/list_view_accessible.hpp"
 
 #include "app/list/row_slots.hpp"
+#include "app/toolkit_owners.hpp"
+#include "util/unique.hpp"
 
 #include <memory>
 #include <vector>
@@ -166,10 +168,8 @@ gint viewColumnOf(GtkTreeView* view, gint column) {
 }
 
 gint viewColumnCount(GtkTreeView* view) {
-  GList* columns = gtk_tree_view_get_columns(view);
-  gint count = static_cast<gint>(g_list_length(columns));
-  g_list_free(columns);
-  return count;
+  GListPtr columns(gtk_tree_view_get_columns(view));
+  return static_cast<gint>(g_list_length(columns.get()));
 }
 
 // Set once a row header or description has been given to an accessible:
@@ -221,11 +221,9 @@ gboolean isRowSelected(AtkTable* table, gint row) {
   GtkTreeModel* model = flatModelOf(table);
   if (!model) return toolkitTable->is_row_selected(table, row);
   if (!isRow(model, row)) return FALSE;
-  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-  gboolean selected =
-      gtk_tree_selection_path_is_selected(gtk_tree_view_get_selection(viewOf(table)), path);
-  gtk_tree_path_free(path);
-  return selected;
+  TreePathPtr path(gtk_tree_path_new_from_indices(row, -1));
+  return gtk_tree_selection_path_is_selected(gtk_tree_view_get_selection(viewOf(table)),
+                                             path.get());
 }
 
 // The toolkit's cell selection is its row's.
@@ -238,9 +236,8 @@ gboolean addRowSelection(AtkTable* table, gint row) {
   GtkTreeModel* model = flatModelOf(table);
   if (!model) return toolkitTable->add_row_selection(table, row);
   if (!isRow(model, row)) return FALSE;
-  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-  gtk_tree_selection_select_path(gtk_tree_view_get_selection(viewOf(table)), path);
-  gtk_tree_path_free(path);
+  TreePathPtr path(gtk_tree_path_new_from_indices(row, -1));
+  gtk_tree_selection_select_path(gtk_tree_view_get_selection(viewOf(table)), path.get());
   return isRowSelected(table, row);
 }
 
@@ -281,10 +278,9 @@ AtkObject* refSelection(AtkSelection* selection, gint i) {
   gint columns = atk_table_get_n_columns(table);
   gint* rows = nullptr;
   gint selected = atk_table_get_selected_rows(table, &rows);
-  AtkObject* cell =
-      i >= 0 && i < columns * selected ? refAt(table, rows[i / columns], i % columns) : nullptr;
-  g_free(rows);
-  return cell;
+  std::unique_ptr<gint, GFreeDeleter> owned(rows);
+  return i >= 0 && i < columns * selected ? refAt(table, rows[i / columns], i % columns)
+                                          : nullptr;
 }
 
 gboolean isChildSelected(AtkSelection* selection, gint i) {
