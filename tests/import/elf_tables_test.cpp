@@ -10,10 +10,11 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -26,11 +27,15 @@ std::uint64_t announcedByReadelf(const std::string& path) {
   FILE* listing = popen(command.c_str(), "r");
   if (!listing) return 0;
   std::uint64_t entries = 0;
-  const std::regex title(R"(^Symbol table '.*' contains (\d+) entr)");
+  // Read without std::regex, which draws false -Wmaybe-uninitialized
+  // warnings from GCC 12 in the sanitizers' build.
+  constexpr std::string_view kTitle = "Symbol table '", kCount = "' contains ";
   char line[4096];
   while (std::fgets(line, sizeof line, listing)) {
-    std::cmatch found;
-    if (std::regex_search(line, found, title)) entries += std::stoull(found[1]);
+    std::string_view text(line);
+    std::size_t count = text.find(kCount);
+    if (text.starts_with(kTitle) && count != std::string_view::npos)
+      entries += std::strtoull(line + count + kCount.size(), nullptr, 10);
   }
   pclose(listing);
   return entries;
