@@ -114,5 +114,7 @@ bench: deps-bench
 	  --build $(BENCH_BUILD) --rounds $(BENCH_ROUNDS) --results bench/results.md \
 	  $(if $(BENCH_ONLY),--only $(BENCH_ONLY)) $(if $(BENCH_LIBRARIES),--libraries "$(BENCH_LIBRARIES)")
 
+# Every tree the targets above build in (tests/install/make_clean_test.sh
+# checks that none is left out).
 clean:
-	rm -rf $(BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(DEB_BUILD) $(BENCH_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -1,7 +1,7 @@
 #include "app/header_types_command.hpp"
 
 #include "app/boxes.hpp"
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
 #include "app/screen_update.hpp"
 #include "util/unique.hpp"

@@ -1,5 +1,7 @@
 #include "app/screen_update.hpp"
 
+#include "app/toolkit_owners.hpp"
+
 namespace ScreenUpdate {
 
 namespace {
@@ -16,10 +18,10 @@ void now() {
   // The window system's events first, straight from the queue: a window
   // going off the screen brings dozens (visibility, crossing, exposes), and
   // a main loop iteration for each would also poll every other source.
-  GdkEvent* event = nullptr;
-  while (g_get_monotonic_time() < deadline && (event = gdk_event_get())) {
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+  while (g_get_monotonic_time() < deadline) {
+    GdkEventPtr event(gdk_event_get());
+    if (!event) break;
+    gtk_main_do_event(event.get());
   }
   while (gtk_events_pending() && g_get_monotonic_time() < deadline) gtk_main_iteration_do(FALSE);
   gdk_window_process_all_updates();

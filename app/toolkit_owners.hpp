@@ -1,6 +1,6 @@
 // Owners for the toolkit's own values that are freed by a function of
-// their own rather than by g_object_unref: tree paths, font descriptions
-// and toplevel windows.
+// their own rather than by g_object_unref: tree paths, events, font
+// descriptions and toplevel windows.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -12,6 +12,13 @@ struct TreePathDeleter {
 };
 // One GtkTreePath, freed with gtk_tree_path_free.
 using TreePathPtr = std::unique_ptr<GtkTreePath, TreePathDeleter>;
+
+struct GdkEventDeleter {
+  void operator()(GdkEvent* event) const { gdk_event_free(event); }
+};
+// One GdkEvent copy (gtk_get_current_event, gdk_event_get), freed with
+// gdk_event_free.
+using GdkEventPtr = std::unique_ptr<GdkEvent, GdkEventDeleter>;
 
 struct FontDescriptionDeleter {
   void operator()(PangoFontDescription* font) const { pango_font_description_free(font); }

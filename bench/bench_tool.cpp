@@ -28,7 +28,7 @@
 // repeated until there are N. Needs an X display (run under scripts/run-in-x),
 // except for readelf, pipe, header and clang-syntax.
 #include "app/event_wait.hpp"
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
 #include "cheader/header_fill.hpp"
 #include "cheader/package_flags.hpp"

@@ -19,13 +19,21 @@ std::string errorLine(int errors) {
          " while reading it; an include folder may be missing.";
 }
 
+// `line` on a line of its own after `text`. Appended rather than written
+// as "\n" + line: GCC 12 at -O2 warns (-Wrestrict, wrongly) about the copy
+// inside a literal + std::string&&.
+void addLine(std::string& text, const std::string& line) {
+  text += '\n';
+  text += line;
+}
+
 // A line for the rows `names` that were left as they were: the count and
 // `one` or `many` as it is one row or more, then the first ten names.
 std::string leftLine(const std::vector<std::string>& names, const std::string& one,
                      const std::string& many) {
   int n = static_cast<int>(names.size());
-  std::string text = "\n" + count(n, one.c_str(), many.c_str()) + (n == 1 ? " was" : " were") +
-                     " left as " + (n == 1 ? "it was: " : "they were: ");
+  std::string text = count(n, one.c_str(), many.c_str());
+  text += n == 1 ? " was left as it was: " : " were left as they were: ";
   for (std::size_t i = 0; i < names.size() && i < kNamed; ++i)
     text += (i ? ", " : "") + names[i];
   if (names.size() > kNamed) text += " and " + std::to_string(names.size() - kNamed) + " more";
@@ -38,30 +46,32 @@ std::string info(const Counts& counts) {
   std::string text = "Filled " + std::to_string(counts.filled) + " of " +
                      count(counts.rows, "row", "rows") + " from " + counts.header + ".";
   if (!counts.unbindable.empty())
-    text += leftLine(counts.unbindable, "declared function cannot be bound by a prototype and",
-                     "declared functions cannot be bound by a prototype and");
+    addLine(text, leftLine(counts.unbindable,
+                           "declared function cannot be bound by a prototype and",
+                           "declared functions cannot be bound by a prototype and"));
   // Clang reads an unknown type name as int: such a declaration would give
   // wrong types, so it is not used at all.
   if (!counts.invalid.empty())
-    text += leftLine(counts.invalid, "function could not be read because of clang's errors and",
-                     "functions could not be read because of clang's errors and");
+    addLine(text, leftLine(counts.invalid,
+                           "function could not be read because of clang's errors and",
+                           "functions could not be read because of clang's errors and"));
   // A row the header would fill may have been typed by hand or filled from
   // an earlier header; both are kept.
   if (counts.kept > 0)
-    text += "\n" +
+    addLine(text,
             count(counts.kept, "row that was already edited or filled in was kept as it is.",
-                  "rows that were already edited or filled in were kept as they are.");
+                  "rows that were already edited or filled in were kept as they are."));
   // What still needs another header or a hand.
   if (!counts.undeclared.empty())
-    text += leftLine(counts.undeclared, "row is not declared in " + counts.header + " and",
-                     "rows are not declared in " + counts.header + " and");
-  if (counts.errors > 0) text += "\n" + errorLine(counts.errors);
+    addLine(text, leftLine(counts.undeclared, "row is not declared in " + counts.header + " and",
+                           "rows are not declared in " + counts.header + " and"));
+  if (counts.errors > 0) addLine(text, errorLine(counts.errors));
   return text;
 }
 
 std::string noneDeclared(const std::string& header, int errors) {
   std::string text = header + " declares none of the functions in the list.";
-  if (errors > 0) text += "\n" + errorLine(errors);
+  if (errors > 0) addLine(text, errorLine(errors));
   return text;
 }
 

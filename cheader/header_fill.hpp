@@ -3,7 +3,7 @@
 // and what that gives the rows of a list. No toolkit here.
 #pragma once
 
-#include "app/function_row.hpp"
+#include "app/list/function_row.hpp"
 #include "cheader/header_reader.hpp"
 #include "cheader/package_flags.hpp"
 

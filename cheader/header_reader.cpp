@@ -2,6 +2,7 @@
 
 #include "cheader/reader_answer.hpp"
 #include "import/child_process.hpp"
+#include "util/unique.hpp"
 
 #include <chrono>
 #include <csignal>
@@ -23,16 +24,12 @@ constexpr std::chrono::milliseconds kExitWait{5000};
 // for want of libclang.
 constexpr int kLoaderFailed = 127;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // What the bytes of `header` allow before clang is asked: Read when they
 // may be a C text.
 Status screen(const std::string& header) {
   struct stat info;
   if (stat(header.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return Status::Missing;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(header.c_str(), "rb"));
+  FilePtr file(std::fopen(header.c_str(), "rb"));
   if (!file) return Status::Missing;
   bool blank = true;
   char buffer[65536];

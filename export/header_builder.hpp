@@ -2,7 +2,7 @@
 // the ticked rows, and the single-byte form of that text on disk.
 #pragma once
 
-#include "app/function_row.hpp"
+#include "app/list/function_row.hpp"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "app/boxes.hpp"
 #include "app/file_chooser.hpp"
 #include "app/file_chooser_setup.hpp"
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
 #include "export/extension_rule.hpp"
 #include "export/header_builder.hpp"

@@ -1,6 +1,6 @@
 #include "fuzz/header_check.hpp"
 
-#include "app/function_row.hpp"
+#include "app/list/function_row.hpp"
 #include "export/extension_rule.hpp"
 #include "export/header_builder.hpp"
 #include "util/purebasic_names.hpp"

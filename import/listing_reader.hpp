@@ -4,7 +4,7 @@
 // once the listing has ended. No toolkit here.
 #pragma once
 
-#include "app/function_row.hpp"
+#include "app/list/function_row.hpp"
 
 #include <cstddef>
 #include <cstdint>

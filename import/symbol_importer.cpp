@@ -1,7 +1,7 @@
 #include "import/symbol_importer.hpp"
 
 #include "app/boxes.hpp"
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
 #include "app/screen_update.hpp"
 

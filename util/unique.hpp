@@ -1,9 +1,11 @@
-// Owners for the C resources Tolvane handles: g_free strings, GObject
-// references and file descriptors. Each releases on scope exit.
+// Owners for the C resources Tolvane handles: g_free memory, GLib lists,
+// GObject references, FILE streams and file descriptors. Each releases on
+// scope exit.
 #pragma once
 
 #include <glib-object.h>
 
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 #include <utility>
@@ -20,6 +22,12 @@ struct GStrvDeleter {
 };
 using GStrvPtr = std::unique_ptr<gchar*, GStrvDeleter>;
 
+// A list allocated by GLib whose elements it does not own (g_list_free).
+struct GListDeleter {
+  void operator()(GList* list) const { g_list_free(list); }
+};
+using GListPtr = std::unique_ptr<GList, GListDeleter>;
+
 struct GObjectDeleter {
   void operator()(gpointer p) const {
     if (p) g_object_unref(p);
@@ -28,6 +36,13 @@ struct GObjectDeleter {
 // One reference to a GObject, dropped with g_object_unref.
 template <class T>
 using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+// A stream read with std::fopen, closed with std::fclose (whose answer a
+// stream written to needs checked, which this owner does not do).
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // One file descriptor, closed on destruction; movable, not copyable.
 class UniqueFd {

@@ -4,7 +4,7 @@
 // back after every ending; a listing started on a Return gives way to the
 // file the chooser accepts after all. A fake readelf waits at a gate while the test
 // looks at the screen through an X connection of its own.
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
 #include "import/listing_reader.hpp"
 #include "import/symbol_importer.hpp"

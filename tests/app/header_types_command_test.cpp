@@ -1,7 +1,7 @@
 // The ".h" command in the real main window: its chooser, a cancel, and what
 // a reading of the header does to the list and which box tells it, with the
 // watch cursor only while the header is read.
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 #include "app/header_types_command.hpp"
 #include "app/event_wait.hpp"
 #include "app/main_window.hpp"

@@ -2,7 +2,7 @@
 // Infos, browse and ".h" buttons; and the real binary closed through its
 // window.
 #include "app/event_wait.hpp"
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
 #include "support/chooser.hpp"
 #include "support/gui_helpers.hpp"

@@ -3,7 +3,7 @@
 // ends the program. This binary is linked with --wrap=gtk_window_new, so
 // that the stand-in below decides whether a toplevel can be made; the
 // program itself has no such hook.
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
 #include "dialogs/return_type_dialog.hpp"
 #include "support/gui_helpers.hpp"

@@ -4,7 +4,7 @@
 // cannot be created is return_type_dialog_death_test's.
 #include "app/control_font.hpp"
 #include "app/event_wait.hpp"
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
 #include "dialogs/return_type_dialog.hpp"
 #include "support/gui_helpers.hpp"

@@ -1,7 +1,7 @@
 // The return types offered, in the order of the drop-down.
 #include "dialogs/return_types.hpp"
 
-#include "app/function_row.hpp"
+#include "app/list/function_row.hpp"
 
 #include <gtest/gtest.h>
 

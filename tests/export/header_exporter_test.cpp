@@ -2,7 +2,7 @@
 // person would, the file on disk checked byte for byte, and every failure
 // (a file that cannot be opened, a target that is no regular file, a write
 // that fails after the open) ending in "Error" with the list untouched.
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
 #include "export/header_builder.hpp"
 #include "export/header_exporter.hpp"

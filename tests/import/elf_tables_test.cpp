@@ -10,12 +10,13 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -28,11 +29,15 @@ std::uint64_t announcedByReadelf(const std::string& path) {
   FILE* listing = popen(command.c_str(), "r");
   if (!listing) return 0;
   std::uint64_t entries = 0;
-  const std::regex title(R"(^Symbol table '.*' contains (\d+) entr)");
+  // Read without std::regex, which draws false -Wmaybe-uninitialized
+  // warnings from GCC 12 in the sanitizers' build.
+  constexpr std::string_view kTitle = "Symbol table '", kCount = "' contains ";
   char line[4096];
   while (std::fgets(line, sizeof line, listing)) {
-    std::cmatch found;
-    if (std::regex_search(line, found, title)) entries += std::stoull(found[1]);
+    std::string_view text(line);
+    std::size_t count = text.find(kCount);
+    if (text.starts_with(kTitle) && count != std::string_view::npos)
+      entries += std::strtoull(line + count + kCount.size(), nullptr, 10);
   }
   pclose(listing);
   return entries;
@@ -149,11 +154,15 @@ std::string sonameByReadelf(const std::string& path) {
   FILE* listing = popen(command.c_str(), "r");
   if (!listing) return "";
   std::string name;
-  const std::regex soname(R"(\(SONAME\)\s+Library soname: \[(.*)\])");
+  constexpr std::string_view kSoname = "(SONAME)", kName = "Library soname: [";
   char line[4096];
   while (std::fgets(line, sizeof line, listing)) {
-    std::cmatch found;
-    if (std::regex_search(line, found, soname)) name = found[1];
+    std::string_view text(line);
+    std::size_t at = text.find(kName);
+    std::size_t end = text.rfind(']');
+    if (text.find(kSoname) != std::string_view::npos && at != std::string_view::npos &&
+        end != std::string_view::npos && end > at)
+      name = text.substr(at + kName.size(), end - at - kName.size());
   }
   pclose(listing);
   return name;

@@ -4,7 +4,7 @@
 // test instead of hanging it. Users define TOLVANE_FAKE_READELF_DIR.
 #pragma once
 
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
 #include "import/symbol_importer.hpp"
 

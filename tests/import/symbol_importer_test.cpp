@@ -227,7 +227,11 @@ TEST_F(SymbolImporterTest, AnnouncedSizesNeverShowInTheRows) {
 
     EXPECT_EQ(import(library.string()), c.boxes);
     std::vector<std::string> names;
-    for (int i = 0; i < c.rows; ++i) names.push_back("f" + std::to_string(i));
+    for (int i = 0; i < c.rows; ++i) {
+      // Appended: "f" + std::to_string(i) draws a false -Wrestrict from GCC 12.
+      names.emplace_back("f");
+      names.back() += std::to_string(i);
+    }
     EXPECT_EQ(rows(), rowsOf(names));
     EXPECT_EQ(viewRows(), c.rows);
     // Drawn and laid out, the view still has the list's rows, no more.

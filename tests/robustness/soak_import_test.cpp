@@ -2,7 +2,7 @@
 // gives them: no defunct child, no descriptor more than before, and the
 // resident memory back near its level after the first import.
 #include "app/event_wait.hpp"
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
 #include "import/symbol_importer.hpp"
 

@@ -1,6 +1,6 @@
 #include "support/gui_helpers.hpp"
 
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Rows of the function list print as their cells in failure messages.
 #pragma once
 
-#include "app/function_row.hpp"
+#include "app/list/function_row.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/row_slots.hpp"
+#include "app/list/row_slots.hpp"
 
 #include "app/toolkit_owners.hpp"
 

@@ -1,27 +1,13 @@
-#include "app/list_view.hpp"
+#include "app/list/list_view_accessible.hpp"
 
-#include "app/row_slots.hpp"
+#include "app/list/row_slots.hpp"
+#include "app/toolkit_owners.hpp"
+#include "util/unique.hpp"
 
 #include <memory>
 #include <vector>
 
 namespace {
-
-// --- The view ----------------------------------------------------------------
-
-struct TolvaneListView {
-  GtkTreeView parent;
-};
-
-struct TolvaneListViewClass {
-  GtkTreeViewClass parent;
-};
-
-G_DEFINE_TYPE(TolvaneListView, tolvane_list_view, GTK_TYPE_TREE_VIEW)
-
-void tolvane_list_view_class_init(TolvaneListViewClass*) {}
-
-void tolvane_list_view_init(TolvaneListView*) {}
 
 // --- The cells it hands out --------------------------------------------------
 //
@@ -140,11 +126,12 @@ AtkObject* handedOut(AtkObject* cell) {
 // and remove row selection, the row header and description, and the
 // selection's ref_selection and is_child_selected overflow the same way on
 // a deep row, while the toolkit's ref_child and get_row_at_index find a row
-// without it. tests/app/list_view_test.cpp guards this: every answer against
-// the toolkit's own on the same view where the toolkit's walk is short, and
-// the cells and rows past row 65,536 of a list of a million rows, read in
-// the process and, through the bridge, from another process
-// (list_view_bridge_test). A model that is not flat is left to the toolkit.
+// without it. tests/app/list/list_view_accessible_test.cpp guards this:
+// every answer against the toolkit's own on the same view where the
+// toolkit's walk is short, and the cells and rows past row 65,536 of a list
+// of a million rows, read in the process and, through the bridge, from
+// another process (list_view_accessible_bridge_test). A model that is not
+// flat is left to the toolkit.
 
 AtkObjectClass* toolkitClass = nullptr;         // the toolkit's accessible class for tree views
 AtkTableIface* toolkitTable = nullptr;          // and its table methods
@@ -181,10 +168,8 @@ gint viewColumnOf(GtkTreeView* view, gint column) {
 }
 
 gint viewColumnCount(GtkTreeView* view) {
-  GList* columns = gtk_tree_view_get_columns(view);
-  gint count = static_cast<gint>(g_list_length(columns));
-  g_list_free(columns);
-  return count;
+  GListPtr columns(gtk_tree_view_get_columns(view));
+  return static_cast<gint>(g_list_length(columns.get()));
 }
 
 // Set once a row header or description has been given to an accessible:
@@ -236,11 +221,9 @@ gboolean isRowSelected(AtkTable* table, gint row) {
   GtkTreeModel* model = flatModelOf(table);
   if (!model) return toolkitTable->is_row_selected(table, row);
   if (!isRow(model, row)) return FALSE;
-  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-  gboolean selected =
-      gtk_tree_selection_path_is_selected(gtk_tree_view_get_selection(viewOf(table)), path);
-  gtk_tree_path_free(path);
-  return selected;
+  TreePathPtr path(gtk_tree_path_new_from_indices(row, -1));
+  return gtk_tree_selection_path_is_selected(gtk_tree_view_get_selection(viewOf(table)),
+                                             path.get());
 }
 
 // The toolkit's cell selection is its row's.
@@ -253,9 +236,8 @@ gboolean addRowSelection(AtkTable* table, gint row) {
   GtkTreeModel* model = flatModelOf(table);
   if (!model) return toolkitTable->add_row_selection(table, row);
   if (!isRow(model, row)) return FALSE;
-  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-  gtk_tree_selection_select_path(gtk_tree_view_get_selection(viewOf(table)), path);
-  gtk_tree_path_free(path);
+  TreePathPtr path(gtk_tree_path_new_from_indices(row, -1));
+  gtk_tree_selection_select_path(gtk_tree_view_get_selection(viewOf(table)), path.get());
   return isRowSelected(table, row);
 }
 
@@ -296,10 +278,9 @@ AtkObject* refSelection(AtkSelection* selection, gint i) {
   gint columns = atk_table_get_n_columns(table);
   gint* rows = nullptr;
   gint selected = atk_table_get_selected_rows(table, &rows);
-  AtkObject* cell =
-      i >= 0 && i < columns * selected ? refAt(table, rows[i / columns], i % columns) : nullptr;
-  g_free(rows);
-  return cell;
+  std::unique_ptr<gint, GFreeDeleter> owned(rows);
+  return i >= 0 && i < columns * selected ? refAt(table, rows[i / columns], i % columns)
+                                          : nullptr;
 }
 
 gboolean isChildSelected(AtkSelection* selection, gint i) {
@@ -343,9 +324,11 @@ void accessibleComponentInit(gpointer iface, gpointer) {
   static_cast<AtkComponentIface*>(iface)->ref_accessible_at_point = refAccessibleAtPoint;
 }
 
-// G_TYPE_INVALID when the toolkit's accessible for tree views is not a
-// table that can be derived from (no bridge loaded).
-GType accessibleType() {
+}  // namespace
+
+namespace ListViewAccessible {
+
+GType type() {
   static const GType type = [] {
     AtkObjectFactory* factory = atk_registry_get_factory(atk_get_default_registry(),
                                                          GTK_TYPE_TREE_VIEW);
@@ -373,53 +356,4 @@ GType accessibleType() {
   return type;
 }
 
-// --- The factory that the toolkit asks for the view's accessible -------------
-
-struct TolvaneListViewAccessibleFactory {
-  AtkObjectFactory parent;
-};
-
-struct TolvaneListViewAccessibleFactoryClass {
-  AtkObjectFactoryClass parent;
-};
-
-G_DEFINE_TYPE(TolvaneListViewAccessibleFactory, tolvane_list_view_accessible_factory,
-              ATK_TYPE_OBJECT_FACTORY)
-
-// As the toolkit makes its own: a new object, initialised for the widget.
-AtkObject* createAccessible(GObject* view) {
-  auto* accessible = ATK_OBJECT(g_object_new(accessibleType(), nullptr));
-  atk_object_initialize(accessible, view);
-  return accessible;
-}
-
-void tolvane_list_view_accessible_factory_class_init(
-    TolvaneListViewAccessibleFactoryClass* klass) {
-  klass->parent.create_accessible = createAccessible;
-  klass->parent.get_accessible_type = accessibleType;
-}
-
-void tolvane_list_view_accessible_factory_init(TolvaneListViewAccessibleFactory*) {}
-
-// Tells the toolkit, once, to make the view's accessibles with the factory
-// above; without a bridge the view keeps the toolkit's default.
-void useOwnAccessible() {
-  static const bool done = [] {
-    if (accessibleType() != G_TYPE_INVALID)
-      atk_registry_set_factory_type(atk_get_default_registry(), tolvane_list_view_get_type(),
-                                    tolvane_list_view_accessible_factory_get_type());
-    return true;
-  }();
-  (void)done;
-}
-
-}  // namespace
-
-namespace ListView {
-
-GtkWidget* create(GtkTreeModel* model) {
-  useOwnAccessible();
-  return GTK_WIDGET(g_object_new(tolvane_list_view_get_type(), "model", model, nullptr));
-}
-
-}  // namespace ListView
+}  // namespace ListViewAccessible

@@ -2,7 +2,7 @@
 // flipped by real pointer clicks and by Space, the search by real typed keys
 // and the tooltip of cut names.
 #include "app/event_wait.hpp"
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 #include "support/gui_helpers.hpp"
 
 #include <gdk/gdkkeysyms.h>
@@ -174,9 +174,16 @@ TEST_F(FunctionListTest, RowsLaidOutAheadGiveWayToWhatTheListHolds) {
   auto viewRows = [&] {
     return gtk_tree_model_iter_n_children(gtk_tree_view_get_model(list_->view()), nullptr);
   };
-  auto rowsOf = [](int count) {
+  // Appended, not "r" + std::to_string(i): GCC 12 warns wrongly about that
+  // at -O2 (-Wrestrict).
+  auto nameOf = [](int row) {
+    std::string name = "r";
+    name += std::to_string(row);
+    return name;
+  };
+  auto rowsOf = [&nameOf](int count) {
     std::vector<FunctionRow> rows(count);
-    for (int i = 0; i < count; ++i) rows[i] = {false, "r" + std::to_string(i), "", "Long"};
+    for (int i = 0; i < count; ++i) rows[i] = {false, nameOf(i), "", "Long"};
     return rows;
   };
   constexpr int kAhead = FunctionList::kAheadFrom;
@@ -219,7 +226,7 @@ TEST_F(FunctionListTest, RowsLaidOutAheadGiveWayToWhatTheListHolds) {
     EXPECT_EQ(viewRows(), c.rows);
     if (c.rows > 0) {
       EXPECT_EQ(list_->cellText(c.rows - 1, 0),
-                c.next == kOneRow ? "one" : "r" + std::to_string(c.rows - 1));
+                c.next == kOneRow ? "one" : nameOf(c.rows - 1));
       EXPECT_EQ(list_->cellText(c.rows - 1, 2), "Long");
     }
   }

@@ -4,7 +4,7 @@
 // hands out cells and counts children without asking the model about every
 // row.
 #include "app/event_wait.hpp"
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 #include "support/gui_helpers.hpp"
 #include "util/unique.hpp"
 
@@ -433,7 +433,7 @@ class DeepListViewTest : public ListViewTest {
     ASSERT_TRUE(gui::waitUntil([&] { return list_->isTicked(row); })) << "row " << row;
   }
 
-  // One row as a screen reader reads it (tests/app/read_cells.py prints the
+  // One row as a screen reader reads it (tests/app/list/read_cells.py prints the
   // same): its tick, its three texts and the cells' places in the table.
   static std::string expectedRow(int row) {
     std::string n = std::to_string(row);
@@ -507,7 +507,7 @@ TEST_F(DeepListViewTest, ReadsEveryCellAndAnswersForEveryRowInAnyOrder) {
 
 // With the bridge loaded, as a screen reader finds the program: another
 // process reads the rows through AT-SPI while this one serves it. Runs
-// under the bridge's own test entry (list_view_bridge_test).
+// under the bridge's own test entry (list_view_accessible_bridge_test).
 TEST_F(DeepListViewTest, ReadsEveryCellThroughTheBridge) {
   const char* modules = g_getenv("GTK_MODULES");
   if (!modules || !strstr(modules, "atk-bridge") || g_getenv("NO_AT_BRIDGE"))

@@ -1,9 +1,9 @@
-#include "app/function_list.hpp"
+#include "app/list/function_list.hpp"
 
 #include "app/control_font.hpp"
 #include "app/event_wait.hpp"
-#include "app/list_view.hpp"
-#include "app/row_slots.hpp"
+#include "app/list/list_view.hpp"
+#include "app/list/row_slots.hpp"
 #include "app/toolkit_owners.hpp"
 
 #include <gdk/gdkkeysyms.h>
@@ -159,11 +159,10 @@ FunctionList::~FunctionList() {
     g_signal_handlers_disconnect_by_data(selection, this);
   if (column(0)) g_signal_handlers_disconnect_by_data(toggle_, this);
   for (int position = 0; GtkTreeViewColumn* shown = column(position); ++position) {
-    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(shown));
-    for (GList* it = cells; it; it = it->next)
+    GListPtr cells(gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(shown)));
+    for (GList* it = cells.get(); it; it = it->next)
       gtk_tree_view_column_set_cell_data_func(shown, GTK_CELL_RENDERER(it->data), nullptr,
                                               nullptr, nullptr);
-    g_list_free(cells);
   }
   // A view that lives on until its window goes takes its columns down one
   // by one; with the accessibility bridge loaded, each column removed is
@@ -440,15 +439,11 @@ gboolean FunctionList::onButtonReleased(GtkWidget*, GdkEventButton*, gpointer se
 
 namespace {
 
-struct GdkEventDeleter {
-  void operator()(GdkEvent* event) const { gdk_event_free(event); }
-};
-
 // Whether the event being handled is a pointer button's: the toolkit then
 // activates the tick cell for a click anywhere in column 0, its name
 // included.
 bool handlingClick() {
-  std::unique_ptr<GdkEvent, GdkEventDeleter> event(gtk_get_current_event());
+  GdkEventPtr event(gtk_get_current_event());
   if (!event) return false;
   switch (event->type) {
     case GDK_BUTTON_PRESS:

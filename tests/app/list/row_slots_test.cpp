@@ -1,6 +1,6 @@
 // The flat model behind the function list: the walks a view and its
 // accessible table make over it, and the signal that announces a new row.
-#include "app/row_slots.hpp"
+#include "app/list/row_slots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,10 @@ std::string topLevel(GtkTreeModel* model) {
   std::string text = std::to_string(gtk_tree_model_iter_n_children(model, nullptr)) + " rows, " +
                      (gtk_tree_model_iter_children(model, &first, nullptr) ? "a" : "no") +
                      " first child, walked";
-  for (int row : walk(model)) text += " " + std::to_string(row);
+  for (int row : walk(model)) {
+    text += ' ';  // not " " + std::to_string(row), which GCC 12 warns about wrongly
+    text += std::to_string(row);
+  }
   GtkTreeIter nth;
   if (gtk_tree_model_iter_nth_child(model, &nth, nullptr, 1))
     text += ", row 1 is " + std::to_string(RowSlots::index(&nth));

@@ -13,8 +13,8 @@
 // its column cuts shows in full in a tooltip.
 #pragma once
 
-#include "app/function_row.hpp"
-#include "app/name_search.hpp"
+#include "app/list/function_row.hpp"
+#include "app/list/name_search.hpp"
 #include "util/unique.hpp"
 
 #include <gtk/gtk.h>

@@ -1,4 +1,4 @@
-#include "app/name_search.hpp"
+#include "app/list/name_search.hpp"
 
 #include "util/text.hpp"
 
