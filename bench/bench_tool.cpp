@@ -34,10 +34,11 @@
 #include "cheader/package_flags.hpp"
 #include "export/header_builder.hpp"
 #include "export/header_file.hpp"
-#include "import/child_process.hpp"
 #include "import/listing_reader.hpp"
+#include "import/name_forecast.hpp"
 #include "import/readelf_lister.hpp"
 #include "import/symbol_importer.hpp"
+#include "util/child_process.hpp"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -348,7 +349,7 @@ int runImportParts(const std::string& lib) {
   struct stat status;
   if (stat(lib.c_str(), &status) != 0) fail("no " + lib);
   auto start = Clock::now();
-  ListingReader reader(lib, std::uint64_t(status.st_blocks) * 512);
+  ListingReader reader(lib, NameForecast::bytesOnDisk(status));
   if (reader.end() != ListingReader::End::Listed) fail("readelf did not list " + lib);
   std::vector<FunctionRow> rows = reader.takeRows();
   print("reader_ms", msSince(start));

@@ -1,10 +1,9 @@
 #include "cheader/header_reader.hpp"
 
 #include "cheader/reader_answer.hpp"
-#include "import/child_process.hpp"
+#include "util/child_process.hpp"
 #include "util/unique.hpp"
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -15,10 +14,6 @@
 namespace HeaderReader {
 
 namespace {
-
-// The reader exits as soon as it has written its answer; one that lives on
-// after closing its output is killed after this long.
-constexpr std::chrono::milliseconds kExitWait{5000};
 
 // The exit status of a program the dynamic loader could not start, here
 // for want of libclang.
@@ -61,12 +56,6 @@ std::optional<std::string> programFolder() {
   return path.substr(0, slash == 0 ? 1 : slash);
 }
 
-// Kills `child` unless it has gone, and reaps it.
-void end(const ChildProcess::Started& child) {
-  ChildProcess::kill(child);
-  ChildProcess::waitForExit(child, kExitWait);
-}
-
 // What a reader's wait status tells when it is not a whole answer.
 Status failure(int status, bool answered) {
   if (WIFEXITED(status) && WEXITSTATUS(status) == ReaderAnswer::kOverLimitsExit)
@@ -86,17 +75,13 @@ Reading answerOf(ChildProcess::Started& child,
   bool whole = ChildProcess::readToEnd(child.output.get(), kAnswerLimit,
                                        [&](std::string_view bytes) { answer += bytes; });
   if (!whole) {
-    end(child);
+    ChildProcess::finish(child, ChildProcess::kExitWait);  // killed, its output unread
     return {Status::TooLong, 0, {}};
   }
   child.output.reset();
 
-  std::optional<int> status = ChildProcess::waitForExit(child, kExitWait);
-  if (!status) {
-    // Closed its output and stayed.
-    end(child);
-    return {Status::NoAnswer, 0, {}};
-  }
+  std::optional<int> status = ChildProcess::finish(child, ChildProcess::kExitWait);
+  if (!status) return {Status::NoAnswer, 0, {}};  // closed its output and stayed
   if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
     return {failure(*status, !answer.empty()), 0, {}};
   std::optional<Reading> reading = ReaderAnswer::decode(answer, &wanted);
@@ -139,7 +124,7 @@ void Stopper::detach() {
 
 Asking::~Asking() {
   if (!child_) return;
-  end(*child_);
+  ChildProcess::finish(*child_, ChildProcess::kExitWait);  // killed, its answer unread
   if (stopper_) stopper_->detach();
 }
 

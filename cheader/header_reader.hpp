@@ -6,7 +6,7 @@
 #pragma once
 
 #include "cheader/header_reading.hpp"
-#include "import/child_process.hpp"
+#include "util/child_process.hpp"
 
 #include <cstddef>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "import/listing_reader.hpp"
 
 #include "import/elf_tables.hpp"
+#include "import/name_forecast.hpp"
 #include "import/readelf_lister.hpp"
 
 #include <sys/resource.h>
@@ -31,8 +32,6 @@ struct ListingReader::Shared {
 
 namespace {
 
-// The fewest bytes a symbol table entry takes in a file (ELF32's).
-constexpr std::uint64_t kSmallestEntry = 16;
 
 // The reading thread gives way to readelf, whose output it waits for: the
 // reading keeps up anyway, as readelf's output waits in the pipe.
@@ -140,7 +139,7 @@ ListingReader::End read(ChildProcess::Started child, const std::string& path,
           shared.progress.expected = expected;
           shared.changed.notify_all();
         },
-        static_cast<std::size_t>(std::min<std::uint64_t>(bytesOnDisk / kSmallestEntry, SIZE_MAX)),
+        NameForecast::mostEntries(bytesOnDisk),
         static_cast<std::size_t>(std::min<std::uint64_t>(fileEntries, SIZE_MAX)));
     return outcome.complete ? ListingReader::End::Listed : ListingReader::End::CutShort;
   } catch (const std::bad_alloc&) {

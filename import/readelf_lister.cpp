@@ -1,21 +1,13 @@
 #include "import/readelf_lister.hpp"
 
-#include "import/child_process.hpp"
+#include "import/name_forecast.hpp"
+#include "util/child_process.hpp"
 
 #include <sys/wait.h>
 
-#include <chrono>
 #include <utility>
 
 namespace ReadelfLister {
-
-namespace {
-
-// readelf exits as soon as it has closed its output; a child that lives on
-// without it is not waited for any longer than this.
-constexpr std::chrono::milliseconds kExitWait{5000};
-
-}  // namespace
 
 std::optional<ChildProcess::Started> start(const std::string& path) {
   // -W keeps long names whole; "--" keeps a path that begins with "-" from
@@ -36,7 +28,7 @@ Outcome listFunctions(ChildProcess::Started child, const SymbolListing::NameSink
                       const ExpectationSink& expected, std::size_t mostEntries,
                       std::size_t fileEntries) {
   std::size_t names = 0;
-  SymbolListing::NameForecast forecast(mostEntries);
+  NameForecast forecast(mostEntries);
   forecast.fileTables(fileEntries);
   SymbolListing::TitleSink titles;
   if (expected) titles = [&](std::size_t entries) { forecast.table(entries, names); };
@@ -61,8 +53,9 @@ Outcome listFunctions(ChildProcess::Started child, const SymbolListing::NameSink
   // cut off by a signal (a kill, the OOM killer, a crash). The exit status
   // of a readelf that ended on its own is not looked at: it exits 1 for a
   // file it cannot read, which lists nothing, and also after errors that
-  // leave the symbol listing whole.
-  std::optional<int> status = ChildProcess::waitForExit(child, kExitWait);
+  // leave the symbol listing whole. One that stays on after its listing
+  // has nothing more to give: it is killed, and the listing stands.
+  std::optional<int> status = ChildProcess::finish(child, ChildProcess::kExitWait);
   bool killed = status && WIFSIGNALED(*status);
   return {true, !killed};
 }

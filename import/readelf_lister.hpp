@@ -1,8 +1,8 @@
 // The symbol lister: readelf run on a file, its listing read as it is written.
 #pragma once
 
-#include "import/child_process.hpp"
 #include "import/symbol_listing.hpp"
+#include "util/child_process.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,16 +21,16 @@ struct Outcome {
 };
 
 // Receives, after each piece of the listing, the number of names the whole
-// listing is expected to give (SymbolListing::NameForecast): never fewer
-// than the names given so far, and at the end the names given in all.
+// listing is expected to give (NameForecast): never fewer than the names
+// given so far, and at the end the names given in all.
 using ExpectationSink = std::function<void(std::size_t names)>;
 
 // Runs `readelf -s -W -- path` (found on PATH; LC_ALL=C so that it passes
 // the bytes of names through unchanged) and hands every function the file
 // defines to `sink`, in listing order, while readelf still writes. Returns
-// once the listing has ended and readelf has exited (or has gone on for a
-// while without its output). A file readelf cannot list just gives no
-// names, whatever status readelf exits with; a readelf killed by a signal
+// once the listing has ended and readelf has exited, or has been killed for
+// going on a while without its output. A file readelf cannot list just gives
+// no names, whatever status readelf exits with; a readelf killed by a signal
 // gives an incomplete outcome, and the caller drops what `sink` received.
 // `expected`, when given, hears the forecast, which believes the tables'
 // announced sizes up to `mostEntries` in all, and knows from the start of

@@ -4,13 +4,13 @@
 #include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
 #include "app/screen_update.hpp"
+#include "import/name_forecast.hpp"
 
 #include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <new>
 #include <optional>
 #include <utility>
@@ -31,13 +31,6 @@ std::optional<struct stat> fileStatus(const std::string& path) {
   struct stat status;
   if (::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return std::nullopt;
   return status;
-}
-
-// What the file takes on disk, which bounds what its tables can hold: a
-// hole in a sparse file reads as zeros and holds no table.
-std::uint64_t bytesOnDisk(const struct stat& status) {
-  return std::min(static_cast<std::uint64_t>(status.st_blocks) * 512,
-                  static_cast<std::uint64_t>(status.st_size));
 }
 
 // Blocks of this size and up (a list's rows, their layout) come from mmap
@@ -71,7 +64,8 @@ const char* failureOf(ListingReader::End end) {
 
 std::unique_ptr<ListingReader> startListing(const std::string& path) {
   auto status = fileStatus(path);
-  return status ? std::make_unique<ListingReader>(path, bytesOnDisk(*status)) : nullptr;
+  if (!status) return nullptr;
+  return std::make_unique<ListingReader>(path, NameForecast::bytesOnDisk(*status));
 }
 
 void importFromPathField(std::unique_ptr<ListingReader> started,
@@ -92,7 +86,7 @@ void importFromPathField(std::unique_ptr<ListingReader> started,
   std::unique_ptr<ListingReader> reader = std::move(started);
   if (!reader || reader->path() != path) {
     reader.reset();
-    reader = std::make_unique<ListingReader>(path, bytesOnDisk(*status));
+    reader = std::make_unique<ListingReader>(path, NameForecast::bytesOnDisk(*status));
   }
 
   FunctionList& list = MainWindow::functionList();

@@ -5,7 +5,7 @@
 #include "app/header_types_command.hpp"
 #include "app/event_wait.hpp"
 #include "app/main_window.hpp"
-#include "import/child_state.hpp"
+#include "support/child_state.hpp"
 #include "support/chooser.hpp"
 #include "support/files.hpp"
 #include "support/gui_helpers.hpp"

@@ -4,9 +4,9 @@
 // leaves no child and no descriptor behind. The reader here is a stand-in
 // beside this test (fake_header_reader.cpp), steered by the header's text.
 #include "cheader/header_fill.hpp"
-#include "import/child_process.hpp"
+#include "util/child_process.hpp"
 
-#include "import/child_state.hpp"
+#include "support/child_state.hpp"
 #include "support/files.hpp"
 
 #include <gtest/gtest.h>

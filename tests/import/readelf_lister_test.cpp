@@ -1,42 +1,26 @@
-// How readelf is started and reaped: its arguments, environment and
-// descriptors, a missing readelf, and children reaped while nobody iterates
-// a main loop.
-#include "import/child_process.hpp"
+// How readelf is started and ended: its arguments, environment and
+// descriptors, a missing readelf, one that stays on after its listing, and
+// the names expected while it lists.
 #include "import/readelf_lister.hpp"
 
-#include "import/child_state.hpp"
+#include "support/child_state.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <memory>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <thread>
 
 namespace {
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
-
-// Polls `done` until it holds or `timeoutMs` passes; no main loop runs.
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 std::string linkTarget(const std::string& link) {
   char target[PATH_MAX] = {};
@@ -166,6 +150,25 @@ TEST_F(ReadelfListerTest, MissingOrUnrunnableReadelfIsReported) {
   EXPECT_TRUE(childstate::children().empty());
 }
 
+// A readelf that stays on after its listing is ended; the listing stands,
+// and no child is left behind.
+TEST_F(ReadelfListerTest, AReadelfThatOutlivesItsListingIsEnded) {
+  std::ofstream(dir_ / "readelf")
+      << "#!/bin/sh\n"
+         "printf '\\nSymbol table .x contains 1 entry:\\n   Num: Value\\n'\n"
+         "printf '     1: 0000000000001100    10 FUNC    GLOBAL DEFAULT   11 stays_on\\n'\n"
+         "exec >&-\n"
+         "exec sleep 60\n";
+  fs::permissions(dir_ / "readelf", fs::perms::owner_all);
+  environment_.set("PATH", dir_.string() + ":" + std::getenv("PATH"));
+  Names names;
+  auto outcome = ReadelfLister::listFunctions(
+      "/bin/sh", [&](std::string_view name) { names.emplace_back(name); });
+  EXPECT_TRUE(outcome.complete);
+  EXPECT_EQ(names, Names{"stays_on"});
+  EXPECT_TRUE(childstate::children().empty()) << "readelf was left running";
+}
+
 // While readelf lists, the number of names expected in all: never fewer
 // than the names given so far, the total at the end, and never more than
 // the believable announcements allow.
@@ -201,105 +204,6 @@ TEST_F(ReadelfListerTest, TheExpectedNamesFollowTheListing) {
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.back(), c.names);
     EXPECT_LE(*std::max_element(heard.begin(), heard.end()), c.mostExpected);
-  }
-}
-
-TEST(ChildProcess, ChildrenAreReapedWithoutAMainLoop) {
-  // Nothing iterates a main loop in this test: the child must still go
-  // away once it has exited, also when it outlives its output.
-  struct Case {
-    const char* script;
-    bool runsOnAfterOutput;
-  };
-  for (const Case& c : {Case{"echo listing", false}, Case{"exec >&-; sleep 1", true},
-                        Case{"kill -9 $$", false}}) {
-    SCOPED_TRACE(c.script);
-    auto child = ChildProcess::startWithOutputPipe({"sh", "-c", c.script}, {});
-    ASSERT_TRUE(child);
-    std::string output;
-    ChildProcess::readToEnd(child->output.get(), [&](std::string_view bytes) { output += bytes; });
-    if (c.runsOnAfterOutput) {
-      // The reading ended with the output, not with the child.
-      auto running = childstate::children();
-      ASSERT_EQ(running.size(), 1u);
-      EXPECT_NE(running[0].state, 'Z');
-    }
-    EXPECT_TRUE(waitFor([&] { return !childstate::exists(child->pid); }))
-        << "child " << child->pid << " was not reaped";
-  }
-  EXPECT_TRUE(childstate::children().empty());
-}
-
-TEST(ChildProcess, TheExitStatusIsThereOnceTheChildHasGone) {
-  using std::chrono::milliseconds;
-  struct Case {
-    const char* script;
-    bool signalled;
-    int code;  // exit code or signal number
-  };
-  for (const Case& c : {Case{"echo listing", false, 0}, Case{"echo part; exit 3", false, 3},
-                        Case{"echo part; kill -9 $$", true, 9},
-                        Case{"echo part; kill -15 $$", true, 15}}) {
-    SCOPED_TRACE(c.script);
-    auto child = ChildProcess::startWithOutputPipe({"sh", "-c", c.script}, {});
-    ASSERT_TRUE(child);
-    ChildProcess::readToEnd(child->output.get(), [](std::string_view) {});
-    std::optional<int> status = ChildProcess::waitForExit(*child, milliseconds(10000));
-    ASSERT_TRUE(status);
-    EXPECT_EQ(WIFSIGNALED(*status), c.signalled);
-    EXPECT_EQ(c.signalled ? WTERMSIG(*status) : WEXITSTATUS(*status), c.code);
-    EXPECT_TRUE(waitFor([&] { return !childstate::exists(child->pid); }));
-  }
-
-  // A child that outlives its output: no status until it exits.
-  auto child = ChildProcess::startWithOutputPipe({"sh", "-c", "exec >&-; sleep 1"}, {});
-  ASSERT_TRUE(child);
-  ChildProcess::readToEnd(child->output.get(), [](std::string_view) {});
-  EXPECT_FALSE(ChildProcess::waitForExit(*child, milliseconds(0)));
-  std::optional<int> status = ChildProcess::waitForExit(*child, milliseconds(10000));
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status));
-}
-
-// Both ways of reading a child's output: the plain one, and the one that
-// waits a moment after a short read for more to pile up.
-std::string readAll(const ChildProcess::Started& child, bool gathered) {
-  std::string output;
-  auto sink = [&](std::string_view bytes) { output += bytes; };
-  if (gathered)
-    ChildProcess::readOutput(child, sink);
-  else
-    ChildProcess::readToEnd(child.output.get(), sink);
-  return output;
-}
-
-TEST(ChildProcess, ReadsEverythingTheChildWrote) {
-  std::string lines;
-  for (int i = 1; i <= 20; ++i) lines += "line" + std::to_string(i) + "\n";
-  struct Case {
-    const char* what;
-    const char* script;
-    std::string output;
-  };
-  const Case cases[] = {
-      // More than a pipe holds, and written before the child exits.
-      {"a flood", "head -c 3000000 /dev/zero", std::string(3000000, '\0')},
-      // Short writes far apart, each a short read.
-      {"a trickle", "for i in $(seq 1 20); do echo line$i; sleep 0.01; done", lines},
-      {"the output closed while the child runs on", "echo first; exec >&-; sleep 1",
-       "first\n"},
-      {"nothing", "true", ""},
-  };
-  for (const Case& c : cases) {
-    for (bool gathered : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (gathered ? ", gathered" : ", plain"));
-      auto child = ChildProcess::startWithOutputPipe({"sh", "-c", c.script}, {});
-      ASSERT_TRUE(child);
-      std::string output = readAll(*child, gathered);
-      EXPECT_EQ(output.size(), c.output.size());
-      EXPECT_TRUE(output == c.output);
-      EXPECT_TRUE(waitFor([&] { return !childstate::exists(child->pid); }));
-    }
   }
 }
 

@@ -2,8 +2,8 @@
 // listed by the real readelf into the real list; the file test; fake
 // readelf programs on PATH; and what 100 imports leave behind.
 #include "app/event_wait.hpp"
-#include "import/child_state.hpp"
 #include "import/import_window_test.hpp"
+#include "support/child_state.hpp"
 #include "support/row_print.hpp"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // that dies before its listing is done: every outcome is a whole list, an
 // empty one or the old one, never a part of a listing.
 #include "app/event_wait.hpp"
-#include "import/child_state.hpp"
 #include "import/import_window_test.hpp"
+#include "support/child_state.hpp"
 #include "support/files.hpp"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "app/main_window.hpp"
 #include "import/symbol_importer.hpp"
 
-#include "import/child_state.hpp"
+#include "support/child_state.hpp"
 
 #include <gtest/gtest.h>
 

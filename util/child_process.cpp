@@ -1,4 +1,4 @@
-#include "import/child_process.hpp"
+#include "util/child_process.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -260,6 +260,21 @@ std::optional<Started> startWithOutputPipe(
 
 std::optional<int> waitForExit(const Started& child, std::chrono::milliseconds timeout) {
   return statusWithin(*child.exit, timeout);
+}
+
+std::optional<int> finish(Started& child, std::chrono::milliseconds limit) {
+  if (child.output) {
+    // Still writing, or able to: without a reader it is only in the way.
+    kill(child);
+    child.output.reset();
+  } else if (std::optional<int> status = waitForExit(child, limit)) {
+    return status;
+  } else {
+    kill(child);  // closed its output and stayed
+  }
+  // A killed child is reaped at once; `limit` only bounds a reaper held up.
+  (void)waitForExit(child, limit);
+  return std::nullopt;
 }
 
 void readToEnd(int fd, const std::function<void(std::string_view)>& sink) {

@@ -1,5 +1,6 @@
 // Starting a program with its standard output on a pipe, without a shell,
-// and reaping it in the background once it exits.
+// reaping it in the background once it exits, and the one way every child
+// is ended. GLib only.
 #pragma once
 
 #include "util/unique.hpp"
@@ -69,6 +70,18 @@ void kill(const Started& child);
 // been reaped, waiting at most `timeout` for that; nullopt when it still
 // runs by then.
 std::optional<int> waitForExit(const Started& child, std::chrono::milliseconds timeout);
+
+// How long a child that has closed its output is given to exit before it
+// is killed: the programs started here exit as soon as they close theirs.
+inline constexpr std::chrono::milliseconds kExitWait{5000};
+
+// Ends `child`, closes its output and waits for it to be reaped. A child
+// whose output was read to its end and closed is given `limit` to exit and
+// killed if it outlives that; one whose output is still open has nobody to
+// read it any more and is killed at once. The wait status of a child that
+// exited of itself (a signal it got from elsewhere included); nullopt for
+// one killed here.
+std::optional<int> finish(Started& child, std::chrono::milliseconds limit);
 
 // Reads `fd` until end of file, handing every chunk to `sink` as it arrives.
 // A read error other than an interruption ends the reading like end of file.
