@@ -1,4 +1,4 @@
-#include "app/header_types_command.hpp"
+#include "app/fill_from_c_header_command.hpp"
 
 #include "app/boxes.hpp"
 #include "app/list/function_list.hpp"
@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-namespace HeaderTypesCommand {
+namespace FillFromCHeader {
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string outOfMemory(const std::string& header) {
 // The reading's end, handed from its thread to the window's.
 struct Outcome {
   std::atomic<bool> done{false};
-  std::optional<HeaderFill::Filling> filling;
+  std::optional<CHeaderFill::Filling> filling;
   std::exception_ptr failure;
 };
 
@@ -99,7 +99,7 @@ class InputShield {
 
 // Runs `reading` to its end on a thread of its own while the window's loop
 // goes on; nullopt when the user gave the reading up in the wait box.
-std::optional<HeaderFill::Filling> waitFor(const Reading& reading, std::vector<FunctionRow> rows,
+std::optional<CHeaderFill::Filling> waitFor(const Reading& reading, std::vector<FunctionRow> rows,
                                            const std::string& header) {
   auto outcome = std::make_shared<Outcome>();
   std::thread worker([outcome, finish = reading.finish, rows = std::move(rows)] {
@@ -130,8 +130,8 @@ std::optional<HeaderFill::Filling> waitFor(const Reading& reading, std::vector<F
   return std::move(outcome->filling);
 }
 
-void fill(FunctionList& list, const HeaderFill::Filling& filling) {
-  for (const HeaderFill::RowChange& change : filling.changes) {
+void fill(FunctionList& list, const CHeaderFill::Filling& filling) {
+  for (const CHeaderFill::RowChange& change : filling.changes) {
     list.setCellText(change.row, kParametersColumn, change.parameters);
     if (change.returnType) list.setCellText(change.row, kReturnTypeColumn, *change.returnType);
   }
@@ -139,13 +139,13 @@ void fill(FunctionList& list, const HeaderFill::Filling& filling) {
 
 }  // namespace
 
-Reading startReading(const HeaderFill::Library& library, const std::string& header) {
+Reading startReading(const CHeaderFill::Library& library, const std::string& header) {
   // Shared, as a std::function must be copyable; the last copy dropped
   // unfinished ends the reader.
-  auto pending = std::make_shared<HeaderFill::Pending>(HeaderFill::start(library, header));
-  std::shared_ptr<HeaderReader::Stopper> stopper = pending->stopper;
+  auto pending = std::make_shared<CHeaderFill::Pending>(CHeaderFill::start(library, header));
+  std::shared_ptr<ReaderProcess::Stopper> stopper = pending->stopper;
   return {[pending](const std::vector<FunctionRow>& rows) {
-            return HeaderFill::finish(std::move(*pending), rows);
+            return CHeaderFill::finish(std::move(*pending), rows);
           },
           [stopper] { stopper->stop(); }};
 }
@@ -153,17 +153,17 @@ Reading startReading(const HeaderFill::Library& library, const std::string& head
 void run(const Reader& read) {
   // File-system bytes, as the import used them; the package is looked up
   // once, for the chooser's folder and the reading's flags.
-  const HeaderFill::Library library = HeaderFill::library(MainWindow::pathFieldText());
+  const CHeaderFill::Library library = CHeaderFill::library(MainWindow::pathFieldText());
   // The reader starts as soon as the chooser has the header, while the
   // chooser goes and the window repaints.
   std::optional<Reading> reading;
   const std::string header =
-      Boxes::openFile(kTitle, HeaderFill::startingFolder(library), kFilterText, 0,
+      Boxes::openFile(kTitle, CHeaderFill::startingFolder(library), kFilterText, 0,
                       [&](const std::string& chosen) { reading = read(library, chosen); });
   if (header.empty() || !reading) return;
 
   FunctionList& list = MainWindow::functionList();
-  std::optional<HeaderFill::Filling> filling;
+  std::optional<CHeaderFill::Filling> filling;
   try {
     // The rows cannot change meanwhile: the window takes no input until
     // the reading has ended, from before the watch cursor shows.
@@ -173,7 +173,7 @@ void run(const Reader& read) {
     if (!filling) return;
     if (filling->filled) fill(list, *filling);
   } catch (const std::bad_alloc&) {
-    filling = HeaderFill::Filling{false, outOfMemory(header), {}};
+    filling = CHeaderFill::Filling{false, outOfMemory(header), {}};
   }
   reading.reset();
   if (!filling->filled) {
@@ -185,4 +185,4 @@ void run(const Reader& read) {
   Boxes::message("Info", filling->message);
 }
 
-}  // namespace HeaderTypesCommand
+}  // namespace FillFromCHeader

@@ -3,32 +3,32 @@
 // written into the list, the outcome told in a message box.
 #pragma once
 
-#include "cheader/header_fill.hpp"
+#include "cheader/c_header_fill.hpp"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-namespace HeaderTypesCommand {
+namespace FillFromCHeader {
 
 // A header's reading once started.
 struct Reading {
   // Waits for the reading and gives the changes for `rows`, with
-  // HeaderFill::finish's contract. It runs on a thread of its own, so it
+  // CHeaderFill::finish's contract. It runs on a thread of its own, so it
   // must not touch the toolkit.
-  std::function<HeaderFill::Filling(const std::vector<FunctionRow>& rows)> finish;
+  std::function<CHeaderFill::Filling(const std::vector<FunctionRow>& rows)> finish;
   // Called on the window's thread to give the reading up: `finish` then
   // returns soon, whatever it gives.
   std::function<void()> stop;
 };
 
-// What starts reading a header for a library, with HeaderFill::start's
+// What starts reading a header for a library, with CHeaderFill::start's
 // contract.
-using Reader = std::function<Reading(const HeaderFill::Library& library, const std::string& header)>;
+using Reader = std::function<Reading(const CHeaderFill::Library& library, const std::string& header)>;
 
-// HeaderFill::start, its finish HeaderFill::finish, its stop the pending
+// CHeaderFill::start, its finish CHeaderFill::finish, its stop the pending
 // reading's stopper.
-Reading startReading(const HeaderFill::Library& library, const std::string& header);
+Reading startReading(const CHeaderFill::Library& library, const std::string& header);
 
 // How long a reading runs before the box that can stop it shows.
 inline constexpr int kWaitBoxDelayMs = 500;
@@ -46,4 +46,4 @@ inline constexpr char kWaitBoxTitle[] = "Reading C header";
 // it was and "Error" says why; running out of memory is such an "Error".
 void run(const Reader& read = startReading);
 
-}  // namespace HeaderTypesCommand
+}  // namespace FillFromCHeader

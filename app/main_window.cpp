@@ -7,7 +7,7 @@
 #include "app/controls.hpp"
 #include "app/event_wait.hpp"
 #include "app/file_chooser_setup.hpp"
-#include "app/header_types_command.hpp"
+#include "app/fill_from_c_header_command.hpp"
 #include "app/list/function_list.hpp"
 #include "app/screen_update.hpp"
 #include "dialogs/return_type_dialog.hpp"
@@ -125,8 +125,8 @@ void createControls() {
   slot(Control::ReturnType) = Controls::button(fixed, window, "Return-Type", 355, 330, 140, 25);
 
   // Made after the nine, in the gap between Infos and Parameter(s).
-  slot(Control::HeaderTypes) = Controls::button(fixed, window, ".h", 175, 330, 30, 25);
-  gtk_widget_set_tooltip_text(slot(Control::HeaderTypes),
+  slot(Control::CHeader) = Controls::button(fixed, window, ".h", 175, 330, 30, 25);
+  gtk_widget_set_tooltip_text(slot(Control::CHeader),
                               "Fill in parameters and return types from a C header");
 }
 
@@ -141,8 +141,8 @@ void dispatch(const void* control) {
     exportCommand();
   else if (control == slot(Control::Infos))
     infosCommand();
-  else if (control == slot(Control::HeaderTypes))
-    headerTypesCommand();
+  else if (control == slot(Control::CHeader))
+    fillFromCHeaderCommand();
   // The path field and the list run no command.
 }
 
@@ -180,7 +180,7 @@ bool runPass() {
 void applyEnableRule() {
   bool rows = state->list->count() > 0;
   gtk_widget_set_sensitive(slot(Control::Export), rows);
-  gtk_widget_set_sensitive(slot(Control::HeaderTypes), rows);
+  gtk_widget_set_sensitive(slot(Control::CHeader), rows);
   bool selected = state->list->selectedIndex() != -1;
   gtk_widget_set_sensitive(slot(Control::Parameters), selected);
   gtk_widget_set_sensitive(slot(Control::ReturnType), selected);
@@ -277,6 +277,6 @@ void exportCommand() { HeaderExporter::run(); }
 
 void infosCommand() { Boxes::message("Infos about this software", kAboutText); }
 
-void headerTypesCommand() { HeaderTypesCommand::run(); }
+void fillFromCHeaderCommand() { FillFromCHeader::run(); }
 
 }  // namespace MainWindow

@@ -24,7 +24,7 @@ enum class Control {
   Infos,
   Parameters,
   ReturnType,
-  HeaderTypes,  // ".h": parameters and return types from a C header
+  CHeader,  // ".h": parameters and return types from a C header
 };
 
 // The whole program: toolkit start, window, loop, shutdown. Returns 0.
@@ -68,6 +68,6 @@ void parametersCommand();
 void returnTypeCommand();
 void exportCommand();
 void infosCommand();
-void headerTypesCommand();
+void fillFromCHeaderCommand();
 
 }  // namespace MainWindow

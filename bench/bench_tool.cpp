@@ -15,7 +15,7 @@
 //   tolvane_bench export N LIB    N ticked rows read, built, encoded, written
 //   tolvane_bench search N LIB    one key typed into the list's search entry
 //                                 that no name holds: a pass over N rows
-//   tolvane_bench header LIB H    HeaderFill::fill of LIB's rows from the C
+//   tolvane_bench header LIB H    CHeaderFill::fill of LIB's rows from the C
 //                                 header H, twice in one process; the
 //                                 resident set before and after each
 //   tolvane_bench header-window LIB H  the rest of the ".h" command once LIB
@@ -30,7 +30,7 @@
 #include "app/event_wait.hpp"
 #include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
-#include "cheader/header_fill.hpp"
+#include "cheader/c_header_fill.hpp"
 #include "cheader/package_flags.hpp"
 #include "export/header_builder.hpp"
 #include "export/header_file.hpp"
@@ -195,13 +195,13 @@ int runHeader(const std::string& lib, const std::string& header) {
   std::vector<FunctionRow> rows = importedRows(lib);
   double before = residentBytes();
   auto start = Clock::now();
-  HeaderFill::Filling first = HeaderFill::fill(rows, lib, header);
+  CHeaderFill::Filling first = CHeaderFill::fill(rows, lib, header);
   double firstMs = msSince(start);
   if (!first.filled) fail(first.message);
   // As the fill leaves it, untrimmed: what the user's program keeps.
   double afterFirst = residentAsIs();
   start = Clock::now();
-  HeaderFill::Filling second = HeaderFill::fill(rows, lib, header);
+  CHeaderFill::Filling second = CHeaderFill::fill(rows, lib, header);
   double secondMs = msSince(start);
   double afterSecond = residentAsIs();
   if (second.changes != first.changes) fail("the second fill differs from the first");
@@ -373,10 +373,10 @@ int runHeaderWindow(const std::string& lib, const std::string& header) {
   MainWindow::setPathField(lib);
   SymbolImporter::importFromPathField();
   runUntilListPainted();
-  HeaderFill::Filling filling = HeaderFill::fill(list.rows(), lib, header);
+  CHeaderFill::Filling filling = CHeaderFill::fill(list.rows(), lib, header);
   if (!filling.filled) fail(filling.message);
   auto applyStart = Clock::now();
-  for (const HeaderFill::RowChange& change : filling.changes) {
+  for (const CHeaderFill::RowChange& change : filling.changes) {
     list.setCellText(change.row, kParametersColumn, change.parameters);
     if (change.returnType) list.setCellText(change.row, kReturnTypeColumn, *change.returnType);
   }

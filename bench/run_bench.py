@@ -28,7 +28,7 @@ Figures:
   search    one key typed into the list's search entry that no name holds, so
             that all 50,000 rows are tried
   memory    peak RSS with the largest list, bytes per row above an empty list
-  C header  HeaderFill::fill of libz's rows from zlib.h and of libgtk-x11-2.0's
+  C header  CHeaderFill::fill of libz's rows from zlib.h and of libgtk-x11-2.0's
             from gtk/gtk.h, against clang-14 -fsyntax-only on the same header
             with the same flags; the resident set after each fill, above the
             one before it
@@ -826,7 +826,7 @@ def main():
         "peak RSS from getrusage. The target on the generated library is the resident bytes "
         "per row measured there before the list's rows came from a flat model of their own.",
         "- C header: `tolvane_bench header LIB H` lists LIB's functions with readelf (not "
-        "timed), then times HeaderFill::fill of those rows from H in a fresh process: the "
+        "timed), then times CHeaderFill::fill of those rows from H in a fresh process: the "
         "pkg-config lookup, the header reader started (it loads libclang), the parse, its "
         "answer read back, the rows' changes and the message. "
         "The yardstick, `tolvane_bench clang-syntax LIB H`, runs `clang-14 -fsyntax-only "

@@ -1,6 +1,6 @@
-#include "cheader/header_reading.hpp"
+#include "cheader/c_declarations.hpp"
 
-namespace HeaderReader {
+namespace CDeclarations {
 
 using TypeTable::CType;
 
@@ -11,4 +11,4 @@ bool Prototype::bindable() const {
   return true;
 }
 
-}  // namespace HeaderReader
+}  // namespace CDeclarations

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace HeaderReader {
+namespace CDeclarations {
 
 // One declared parameter: its name as written (empty when unnamed) and its
 // type as a prototype sees it (an array or a function is a pointer).
@@ -60,4 +60,4 @@ struct Reading {
   std::unordered_map<std::string, Prototype> functions;
 };
 
-}  // namespace HeaderReader
+}  // namespace CDeclarations

@@ -1,4 +1,4 @@
-#include "cheader/header_fill.hpp"
+#include "cheader/c_header_fill.hpp"
 
 #include "cheader/fill_report.hpp"
 #include "util/unique.hpp"
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 
-namespace HeaderFill {
+namespace CHeaderFill {
 
 namespace {
 
@@ -19,8 +19,8 @@ std::string shownName(const std::string& header) {
   return name.get();
 }
 
-FillReport::Unreadable why(HeaderReader::Status status) {
-  using HeaderReader::Status;
+FillReport::Unreadable why(CDeclarations::Status status) {
+  using CDeclarations::Status;
   switch (status) {
     case Status::Missing: return FillReport::Unreadable::Missing;
     case Status::Empty: return FillReport::Unreadable::Empty;
@@ -42,7 +42,7 @@ bool asImported(const FunctionRow& row) {
   return row.parameters.empty() && row.returnType == kImportedReturnType;
 }
 
-RowChange change(int row, const HeaderReader::Prototype& prototype) {
+RowChange change(int row, const CDeclarations::Prototype& prototype) {
   std::vector<std::string> written;
   written.reserve(prototype.parameters.size());
   for (const auto& parameter : prototype.parameters) written.push_back(parameter.name);
@@ -65,13 +65,13 @@ Filling fillFrom(Pending pending, const std::vector<FunctionRow>& rows) {
 
   const std::string& header = pending.header;
   const std::vector<std::string>& flags = pending.flags;
-  HeaderReader::Reading reading = HeaderReader::finish(std::move(pending.asking), wanted);
-  if (reading.status == HeaderReader::Status::Unparsed && !flags.empty())
-    reading = HeaderReader::read(header, PackageFlags::preprocessorFlags(flags), wanted,
+  CDeclarations::Reading reading = ReaderProcess::finish(std::move(pending.asking), wanted);
+  if (reading.status == CDeclarations::Status::Unparsed && !flags.empty())
+    reading = ReaderProcess::read(header, PackageFlags::preprocessorFlags(flags), wanted,
                                  pending.stopper);
-  if (reading.status == HeaderReader::Status::Stopped) return {false, "", {}};
+  if (reading.status == CDeclarations::Status::Stopped) return {false, "", {}};
   std::string name = shownName(header);
-  if (reading.status != HeaderReader::Status::Read)
+  if (reading.status != CDeclarations::Status::Read)
     return {false, FillReport::unreadable(name, why(reading.status)), {}};
 
   FillReport::Counts counts;
@@ -112,8 +112,8 @@ Library library(const std::string& libraryPath) {
 Pending start(const Library& library, const std::string& header) {
   std::vector<std::string> flags =
       library.package ? library.package->cflags : std::vector<std::string>{};
-  auto stopper = std::make_shared<HeaderReader::Stopper>();
-  HeaderReader::Asking asking = HeaderReader::start(header, flags, stopper);
+  auto stopper = std::make_shared<ReaderProcess::Stopper>();
+  ReaderProcess::Asking asking = ReaderProcess::start(header, flags, stopper);
   return {header, std::move(flags), std::move(asking), std::move(stopper)};
 }
 
@@ -141,4 +141,4 @@ std::string startingFolder(const std::string& libraryPath) {
   return startingFolder(library(libraryPath));
 }
 
-}  // namespace HeaderFill
+}  // namespace CHeaderFill

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/list/function_row.hpp"
-#include "cheader/header_reader.hpp"
+#include "cheader/reader_process.hpp"
 #include "cheader/package_flags.hpp"
 
 #include <memory>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace HeaderFill {
+namespace CHeaderFill {
 
 // A row the header fills: its new Parameter(s) text and, unless the
 // function returns void, its new Return-Type text.
@@ -48,10 +48,10 @@ Library library(const std::string& libraryPath);
 struct Pending {
   std::string header;
   std::vector<std::string> flags;
-  HeaderReader::Asking asking;
-  // Stops the reading from any thread (HeaderReader::Stopper), the second
+  ReaderProcess::Asking asking;
+  // Stops the reading from any thread (ReaderProcess::Stopper), the second
   // reading that finish may start included.
-  std::shared_ptr<HeaderReader::Stopper> stopper;
+  std::shared_ptr<ReaderProcess::Stopper> stopper;
 };
 
 // Starts reading `header` with the include flags of `library`'s package and
@@ -78,4 +78,4 @@ Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPat
 std::string startingFolder(const Library& library);
 std::string startingFolder(const std::string& libraryPath);
 
-}  // namespace HeaderFill
+}  // namespace CHeaderFill

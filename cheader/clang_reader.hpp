@@ -3,7 +3,7 @@
 // No toolkit here.
 #pragma once
 
-#include "cheader/header_reading.hpp"
+#include "cheader/c_declarations.hpp"
 
 #include <functional>
 #include <string>
@@ -19,6 +19,6 @@ namespace ClangReader {
 // found an error in that declaration or in a type it uses. Every libclang
 // object is freed once `answer` has returned.
 void read(const std::string& header, const std::vector<std::string>& flags,
-          const std::function<void(const HeaderReader::Reading&)>& answer);
+          const std::function<void(const CDeclarations::Reading&)>& answer);
 
 }  // namespace ClangReader

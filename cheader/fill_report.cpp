@@ -1,6 +1,6 @@
 #include "cheader/fill_report.hpp"
 
-#include "cheader/header_reader.hpp"
+#include "cheader/reader_process.hpp"
 
 #include <cstddef>
 
@@ -90,11 +90,11 @@ std::string unreadable(const std::string& header, Unreadable why) {
     case Unreadable::OverLimits:
       return header + " cannot be read: it needs more memory or time than Tolvane allows "
                       "the C header reader (" +
-             std::to_string(HeaderReader::kAddressSpaceLimit >> 30) + " GiB of memory, " +
-             std::to_string(HeaderReader::kCpuSecondsLimit) + " seconds).";
+             std::to_string(ReaderProcess::kAddressSpaceLimit >> 30) + " GiB of memory, " +
+             std::to_string(ReaderProcess::kCpuSecondsLimit) + " seconds).";
     case Unreadable::TooLong:
       return header + " cannot be read: the C header reader's answer is longer than Tolvane "
-                      "takes (" + std::to_string(HeaderReader::kAnswerLimit >> 20) + " MiB).";
+                      "takes (" + std::to_string(ReaderProcess::kAnswerLimit >> 20) + " MiB).";
   }
   return header + " cannot be read as a C header.";
 }

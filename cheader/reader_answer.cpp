@@ -9,9 +9,9 @@
 
 namespace ReaderAnswer {
 
-using HeaderReader::Prototype;
-using HeaderReader::Reading;
-using HeaderReader::Status;
+using CDeclarations::Prototype;
+using CDeclarations::Reading;
+using CDeclarations::Status;
 using TypeTable::CType;
 
 namespace {

@@ -12,7 +12,7 @@
 // parameter has an empty name. No toolkit here.
 #pragma once
 
-#include "cheader/header_reading.hpp"
+#include "cheader/c_declarations.hpp"
 
 #include <optional>
 #include <string>
@@ -27,13 +27,13 @@ inline constexpr int kOverLimitsExit = 3;
 
 // The answer for `reading`, whose status is Read or Unparsed; an invalid
 // prototype is told by its name alone.
-std::string encode(const HeaderReader::Reading& reading);
+std::string encode(const CDeclarations::Reading& reading);
 
 // The reading an answer tells, with only the functions named in `wanted`
 // when it is given (every line is checked all the same); nullopt for
 // anything but one whole, well-formed answer (cut short, an unknown word, a
 // bad count, a name given twice, bytes after its end).
-std::optional<HeaderReader::Reading> decode(
+std::optional<CDeclarations::Reading> decode(
     std::string_view answer, const std::unordered_set<std::string_view>* wanted = nullptr);
 
 }  // namespace ReaderAnswer

@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> flags(argv + 2, argv + argc);
   bool written = false;
   bool overLimits = false;
-  ClangReader::read(argv[1], flags, [&](const HeaderReader::Reading& reading) {
-    if (reading.status == HeaderReader::Status::Unparsed && reachedAddressLimit()) {
+  ClangReader::read(argv[1], flags, [&](const CDeclarations::Reading& reading) {
+    if (reading.status == CDeclarations::Status::Unparsed && reachedAddressLimit()) {
       overLimits = true;
       return;
     }

@@ -1,4 +1,4 @@
-#include "cheader/header_reader.hpp"
+#include "cheader/reader_process.hpp"
 
 #include "cheader/reader_answer.hpp"
 #include "util/child_process.hpp"
@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace HeaderReader {
+namespace ReaderProcess {
 
 namespace {
 
@@ -172,4 +172,4 @@ Reading read(const std::string& header, const std::vector<std::string>& flags,
   return finish(start(header, flags, stopper), wanted);
 }
 
-}  // namespace HeaderReader
+}  // namespace ReaderProcess

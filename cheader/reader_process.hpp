@@ -5,7 +5,7 @@
 // here.
 #pragma once
 
-#include "cheader/header_reading.hpp"
+#include "cheader/c_declarations.hpp"
 #include "util/child_process.hpp"
 
 #include <cstddef>
@@ -17,7 +17,10 @@
 #include <unordered_set>
 #include <vector>
 
-namespace HeaderReader {
+namespace ReaderProcess {
+
+using CDeclarations::Reading;
+using CDeclarations::Status;
 
 // The file name of the header reader program.
 inline constexpr const char* kReaderName = "tolvane-header-reader";
@@ -107,4 +110,4 @@ Reading read(const std::string& header, const std::vector<std::string>& flags,
              const std::unordered_set<std::string_view>& wanted,
              const std::shared_ptr<Stopper>& stopper = {});
 
-}  // namespace HeaderReader
+}  // namespace ReaderProcess

@@ -2,7 +2,7 @@
 // a reading of the header does to the list and which box tells it, with the
 // watch cursor only while the header is read.
 #include "app/list/function_list.hpp"
-#include "app/header_types_command.hpp"
+#include "app/fill_from_c_header_command.hpp"
 #include "app/event_wait.hpp"
 #include "app/main_window.hpp"
 #include "support/child_state.hpp"
@@ -31,8 +31,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using MainWindow::Control;
-using HeaderFill::Filling;
-using HeaderFill::RowChange;
+using CHeaderFill::Filling;
+using CHeaderFill::RowChange;
 
 constexpr char kLibrary[] = "/opt/demo/lib/libdemo.so.1";
 
@@ -61,14 +61,14 @@ gboolean lookWhileFinishing(gpointer data) {
 
 // A reader that answers `answer` once the window was looked at, and notes
 // what it saw.
-HeaderTypesCommand::Reader readerAnswering(Filling answer, ReadSeen* seen) {
-  return [answer, seen](const HeaderFill::Library& library, const std::string& header) {
+FillFromCHeader::Reader readerAnswering(Filling answer, ReadSeen* seen) {
+  return [answer, seen](const CHeaderFill::Library& library, const std::string& header) {
     ++seen->starts;
     seen->libraryPath = library.path;
     seen->header = header;
     seen->chooserUp = gui::findToplevel("Open C header") != nullptr;
     g_timeout_add(5, lookWhileFinishing, seen);
-    HeaderTypesCommand::Reading reading;
+    FillFromCHeader::Reading reading;
     reading.finish = [answer, seen](const std::vector<FunctionRow>& rows) {
       seen->rows = rows;
       ++seen->finishes;
@@ -104,7 +104,7 @@ class EndingBoxes {
 
  private:
   static gboolean answer(gpointer self) {
-    if (gui::findToplevel(HeaderTypesCommand::kWaitBoxTitle))
+    if (gui::findToplevel(FillFromCHeader::kWaitBoxTitle))
       static_cast<EndingBoxes*>(self)->sawWaitBox = true;
     for (const char* title : {"Info", "Error"}) {
       GtkWidget* box = gui::findToplevel(title);
@@ -121,7 +121,7 @@ class EndingBoxes {
   guint source_;
 };
 
-class HeaderTypesCommandTest : public testing::Test {
+class FillFromCHeaderTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(scratch_.path().empty());
@@ -147,13 +147,13 @@ class HeaderTypesCommandTest : public testing::Test {
 
   // Runs the command with `reader`, the chooser answered with `header_`
   // typed into it.
-  void runChoosingTheHeader(const HeaderTypesCommand::Reader& reader) {
+  void runChoosingTheHeader(const FillFromCHeader::Reader& reader) {
     bool shown = false;
     gui::whenShown("Open C header", [&](GtkWidget* dialog) {
       shown = true;
       gui::acceptTypedName(dialog, header_, gui::AcceptBy::Return);
     });
-    HeaderTypesCommand::run(reader);
+    FillFromCHeader::run(reader);
     EXPECT_TRUE(shown) << "the chooser never showed";
   }
 
@@ -165,9 +165,9 @@ class HeaderTypesCommandTest : public testing::Test {
 // The button opens the chooser through the loop; the chooser is the open
 // dialog with the header filters, in the include folder of the library's
 // package or else in /usr/include, and a cancel leaves everything as it was.
-TEST_F(HeaderTypesCommandTest, ButtonOpensTheHeaderChooserAndCancelChangesNothing) {
+TEST_F(FillFromCHeaderTest, ButtonOpensTheHeaderChooserAndCancelChangesNothing) {
   ASSERT_TRUE(gui::runPassesUntil(
-      [] { return gtk_widget_is_sensitive(MainWindow::control(Control::HeaderTypes)); }));
+      [] { return gtk_widget_is_sensitive(MainWindow::control(Control::CHeader)); }));
   const std::vector<FunctionRow> before = list().rows();
 
   struct Case {
@@ -200,7 +200,7 @@ TEST_F(HeaderTypesCommandTest, ButtonOpensTheHeaderChooserAndCancelChangesNothin
       gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     });
     EndingBoxes boxes;
-    gtk_button_clicked(GTK_BUTTON(MainWindow::control(Control::HeaderTypes)));
+    gtk_button_clicked(GTK_BUTTON(MainWindow::control(Control::CHeader)));
     // The command has returned once the pass that ran it has.
     ASSERT_TRUE(gui::runPassesUntil([&] { return checked; }));
 
@@ -220,7 +220,7 @@ TEST_F(HeaderTypesCommandTest, ButtonOpensTheHeaderChooserAndCancelChangesNothin
 // reader starts on the path field and the chosen header while the chooser is
 // still up, and finishes on the list's rows under the watch cursor, which is
 // gone before the box.
-TEST_F(HeaderTypesCommandTest, TheReadersAnswerGoesIntoTheListOrLeavesItAsItWas) {
+TEST_F(FillFromCHeaderTest, TheReadersAnswerGoesIntoTheListOrLeavesItAsItWas) {
   const std::vector<FunctionRow> before = list().rows();
   std::vector<FunctionRow> filled = before;
   filled[0].parameters = "*name";
@@ -278,7 +278,7 @@ TEST_F(HeaderTypesCommandTest, TheReadersAnswerGoesIntoTheListOrLeavesItAsItWas)
 // declares are filled, the rows the user edited or that no prototype can
 // bind stay, a second header fills what the first left, and a header that
 // cannot be read changes nothing.
-TEST_F(HeaderTypesCommandTest, HeadersReadForRealFillTheRowsTheyDeclare) {
+TEST_F(FillFromCHeaderTest, HeadersReadForRealFillTheRowsTheyDeclare) {
   list().appendRows({"demo_log\n\nLong", "demo_later\n\nLong"});
   testfiles::writeFile(header_,
                        "int demo_open(const char *name);\n"
@@ -297,7 +297,7 @@ TEST_F(HeaderTypesCommandTest, HeadersReadForRealFillTheRowsTheyDeclare) {
   auto runWith = [&](const fs::path& header) {
     header_ = header;
     EndingBoxes boxes;
-    runChoosingTheHeader(HeaderTypesCommand::startReading);
+    runChoosingTheHeader(FillFromCHeader::startReading);
     return boxes.seen;
   };
 
@@ -360,7 +360,7 @@ class EventsSeen {
 // later. After half a second a modal box offers to stop the reading; its
 // Cancel, Escape and its window's close each kill the reader, leave the list
 // as it was and show no further box.
-TEST_F(HeaderTypesCommandTest, AReadingThatHangsCanBeStoppedAndTakesNoInputMeanwhile) {
+TEST_F(FillFromCHeaderTest, AReadingThatHangsCanBeStoppedAndTakesNoInputMeanwhile) {
   fs::path fifo = dir_ / "pipe.h";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   testfiles::writeFile(header_, "#include \"pipe.h\"\nint demo_open(const char *name);\n");
@@ -380,13 +380,13 @@ TEST_F(HeaderTypesCommandTest, AReadingThatHangsCanBeStoppedAndTakesNoInputMeanw
     guint earlyWatch = g_timeout_add(10, +[](gpointer data) -> gboolean {
       auto* early = static_cast<bool*>(data);
       GdkCursor* cursor = gdk_window_get_cursor(MainWindow::window()->window);
-      if (!cursor || gui::findToplevel(HeaderTypesCommand::kWaitBoxTitle)) return G_SOURCE_CONTINUE;
+      if (!cursor || gui::findToplevel(FillFromCHeader::kWaitBoxTitle)) return G_SOURCE_CONTINUE;
       gui::requestClose(MainWindow::window());
       gui::clickButton(MainWindow::control(Control::Infos));
       *early = true;
       return G_SOURCE_REMOVE;
     }, &early);
-    gui::whenShown(HeaderTypesCommand::kWaitBoxTitle, [&](GtkWidget* box) {
+    gui::whenShown(FillFromCHeader::kWaitBoxTitle, [&](GtkWidget* box) {
       EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(box)));
       EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(box)), GTK_WINDOW(MainWindow::window()));
       EXPECT_EQ(gui::labelTexts(box), (std::vector<std::string>{"Reading demo.h...", "Cancel"}));
@@ -408,7 +408,7 @@ TEST_F(HeaderTypesCommandTest, AReadingThatHangsCanBeStoppedAndTakesNoInputMeanw
       }
       checked = true;
     });
-    runChoosingTheHeader(HeaderTypesCommand::startReading);
+    runChoosingTheHeader(FillFromCHeader::startReading);
     if (!early) g_source_remove(earlyWatch);
 
     EXPECT_TRUE(early) << "the watch cursor never showed before the box";
@@ -417,7 +417,7 @@ TEST_F(HeaderTypesCommandTest, AReadingThatHangsCanBeStoppedAndTakesNoInputMeanw
     EXPECT_GE(events.closes, 2);
     EXPECT_GE(events.releases, 2);
     EXPECT_TRUE(childstate::children().empty()) << "the reader was killed and reaped";
-    EXPECT_FALSE(gui::findToplevel(HeaderTypesCommand::kWaitBoxTitle));
+    EXPECT_FALSE(gui::findToplevel(FillFromCHeader::kWaitBoxTitle));
     EXPECT_TRUE(EventWait::pending().empty()) << "input was queued for after the reading";
     // Nothing was replayed: the main loop's passes find no close request
     // and no click.
@@ -431,11 +431,11 @@ TEST_F(HeaderTypesCommandTest, AReadingThatHangsCanBeStoppedAndTakesNoInputMeanw
 
 // Running out of memory while a header is read is an "Error" that leaves
 // the list as it was, not the end of the program.
-TEST_F(HeaderTypesCommandTest, RunningOutOfMemoryIsAnError) {
+TEST_F(FillFromCHeaderTest, RunningOutOfMemoryIsAnError) {
   const std::vector<FunctionRow> before = list().rows();
   EndingBoxes boxes;
-  runChoosingTheHeader([](const HeaderFill::Library&, const std::string&) {
-    HeaderTypesCommand::Reading reading;
+  runChoosingTheHeader([](const CHeaderFill::Library&, const std::string&) {
+    FillFromCHeader::Reading reading;
     reading.finish = [](const std::vector<FunctionRow>&) -> Filling { throw std::bad_alloc(); };
     return reading;
   });

@@ -58,7 +58,7 @@ TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
       {Control::Browse, 455, 25, 40, 25},    {Control::ListLabel, 5, 55, 450, 20},
       {Control::List, 5, 75, 490, 250},      {Control::Export, 5, 330, 80, 25},
       {Control::Infos, 90, 330, 80, 25},     {Control::Parameters, 210, 330, 140, 25},
-      {Control::ReturnType, 355, 330, 140, 25}, {Control::HeaderTypes, 175, 330, 30, 25},
+      {Control::ReturnType, 355, 330, 140, 25}, {Control::CHeader, 175, 330, 30, 25},
   };
   for (const auto& e : table) {
     GtkAllocation a;
@@ -89,7 +89,7 @@ TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
   EXPECT_NEAR(frame.y + frame.height / 2, screenHeight / 2, 12);
 
   // Labels and buttons draw in bold Sans 10.
-  for (Control button : {Control::Export, Control::HeaderTypes}) {
+  for (Control button : {Control::Export, Control::CHeader}) {
     GtkWidget* label = gtk_bin_get_child(GTK_BIN(MainWindow::control(button)));
     PangoFontDescription* font = gtk_widget_get_style(label)->font_desc;
     EXPECT_STREQ(pango_font_description_get_family(font), "Sans") << int(button);
@@ -101,7 +101,7 @@ TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
 // The tenth control comes after the nine, so that the nine keep their
 // places in the window's focus chain and among its children.
 TEST_F(MainWindowTest, HeaderButtonComesLastWithItsTextAndTooltip) {
-  GtkWidget* header = MainWindow::control(Control::HeaderTypes);
+  GtkWidget* header = MainWindow::control(Control::CHeader);
   EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(header)), ".h");
   gchar* tooltip = gtk_widget_get_tooltip_text(header);
   EXPECT_STREQ(tooltip, "Fill in parameters and return types from a C header");
@@ -117,17 +117,17 @@ TEST_F(MainWindowTest, HeaderButtonComesLastWithItsTextAndTooltip) {
 TEST_F(MainWindowTest, EnableRuleFollowsRowsAndSelection) {
   // Before the first pass nothing has been disabled yet.
   for (Control c : {Control::Browse, Control::Export, Control::Infos, Control::Parameters,
-                    Control::ReturnType, Control::HeaderTypes})
+                    Control::ReturnType, Control::CHeader})
     EXPECT_TRUE(sensitive(c));
 
   ASSERT_TRUE(gui::runPassesUntil([] { return !sensitive(Control::Export); }));
   EXPECT_FALSE(sensitive(Control::Parameters));
   EXPECT_FALSE(sensitive(Control::ReturnType));
-  EXPECT_FALSE(sensitive(Control::HeaderTypes));
+  EXPECT_FALSE(sensitive(Control::CHeader));
 
   list().appendRows({"a\n\nLong", "b\n\nLong"});
   ASSERT_TRUE(gui::runPassesUntil([] { return sensitive(Control::Export); }));
-  EXPECT_TRUE(sensitive(Control::HeaderTypes));
+  EXPECT_TRUE(sensitive(Control::CHeader));
   EXPECT_FALSE(sensitive(Control::Parameters));
 
   select(1);
@@ -137,11 +137,11 @@ TEST_F(MainWindowTest, EnableRuleFollowsRowsAndSelection) {
   unselect();
   ASSERT_TRUE(gui::runPassesUntil([] { return !sensitive(Control::Parameters); }));
   EXPECT_FALSE(sensitive(Control::ReturnType));
-  EXPECT_TRUE(sensitive(Control::HeaderTypes)) << "the selection does not matter to it";
+  EXPECT_TRUE(sensitive(Control::CHeader)) << "the selection does not matter to it";
 
   list().clear();
   ASSERT_TRUE(gui::runPassesUntil([] { return !sensitive(Control::Export); }));
-  EXPECT_FALSE(sensitive(Control::HeaderTypes));
+  EXPECT_FALSE(sensitive(Control::CHeader));
   EXPECT_TRUE(sensitive(Control::Browse));
   EXPECT_TRUE(sensitive(Control::Infos));
 }

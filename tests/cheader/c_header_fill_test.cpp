@@ -1,8 +1,8 @@
 // Filling rows from a C header: the fixture library and its header, cell by
 // cell; the system's zlib and GTK+ 2; rows the user edited; a second header;
 // headers that cannot be read or read only in part.
-#include "cheader/header_fill.hpp"
-#include "cheader/header_reader.hpp"
+#include "cheader/c_header_fill.hpp"
+#include "cheader/reader_process.hpp"
 #include "cheader/package_flags.hpp"
 #include "import/readelf_lister.hpp"
 
@@ -20,8 +20,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using HeaderFill::Filling;
-using HeaderFill::RowChange;
+using CHeaderFill::Filling;
+using CHeaderFill::RowChange;
 
 const char* const kZlib = "/usr/lib/x86_64-linux-gnu/libz.so.1";
 const char* const kGtk = "/usr/lib/x86_64-linux-gnu/libgtk-x11-2.0.so.0";
@@ -62,10 +62,10 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 // The fixture's header on the fixture library, cell by cell.
-TEST(HeaderFill, FillsTheFixtureRowsByTheTypeTable) {
+TEST(CHeaderFill, FillsTheFixtureRowsByTheTypeTable) {
   std::vector<FunctionRow> rows = importedRows(TOLVANE_CHEADER_FIXTURE);
   ASSERT_FALSE(rows.empty());
-  Filling filling = HeaderFill::fill(rows, TOLVANE_CHEADER_FIXTURE, TOLVANE_CHEADER_FIXTURE_HEADER);
+  Filling filling = CHeaderFill::fill(rows, TOLVANE_CHEADER_FIXTURE, TOLVANE_CHEADER_FIXTURE_HEADER);
   ASSERT_TRUE(filling.filled) << filling.message;
 
   struct Expected {
@@ -165,12 +165,12 @@ TEST(HeaderFill, FillsTheFixtureRowsByTheTypeTable) {
                                  undeclaredNames + ".");
 }
 
-TEST(HeaderFill, KeepsRowsTheUserEditedAndFillsOnlyRowsAsImported) {
+TEST(CHeaderFill, KeepsRowsTheUserEditedAndFillsOnlyRowsAsImported) {
   std::vector<FunctionRow> rows = {row("fx_int", "x.l"), row("fx_long", "", "Quad"),
                                    row("fx_double"), row("fx_variadic", "*f"),
                                    row("fx_exported_only", "n.l", "Integer")};
   rows[2].ticked = false;
-  Filling filling = HeaderFill::fill(rows, TOLVANE_CHEADER_FIXTURE, TOLVANE_CHEADER_FIXTURE_HEADER);
+  Filling filling = CHeaderFill::fill(rows, TOLVANE_CHEADER_FIXTURE, TOLVANE_CHEADER_FIXTURE_HEADER);
   ASSERT_TRUE(filling.filled);
   EXPECT_EQ(filling.changes, (std::vector<RowChange>{{2, "d.d", "Double"}}));
   EXPECT_EQ(filling.message,
@@ -178,15 +178,15 @@ TEST(HeaderFill, KeepsRowsTheUserEditedAndFillsOnlyRowsAsImported) {
             "3 rows that were already edited or filled in were kept as they are.");
 }
 
-TEST(HeaderFill, ASecondHeaderFillsWhatTheFirstLeft) {
+TEST(CHeaderFill, ASecondHeaderFillsWhatTheFirstLeft) {
   std::vector<FunctionRow> rows = {row("fx_int"), row("fx_included"), row("fx_double")};
   fs::path more = fs::path(TOLVANE_CHEADER_FIXTURE_HEADER).parent_path() / "cheader_more.h";
-  Filling first = HeaderFill::fill(rows, TOLVANE_CHEADER_FIXTURE, more);
+  Filling first = CHeaderFill::fill(rows, TOLVANE_CHEADER_FIXTURE, more);
   ASSERT_TRUE(first.filled);
   EXPECT_EQ(first.changes, (std::vector<RowChange>{{1, "value.l", "Long"}}));
   rows = applied(rows, first);
 
-  Filling second = HeaderFill::fill(rows, TOLVANE_CHEADER_FIXTURE, TOLVANE_CHEADER_FIXTURE_HEADER);
+  Filling second = CHeaderFill::fill(rows, TOLVANE_CHEADER_FIXTURE, TOLVANE_CHEADER_FIXTURE_HEADER);
   ASSERT_TRUE(second.filled);
   EXPECT_EQ(second.changes,
             (std::vector<RowChange>{{0, "i.l", "Long"}, {2, "d.d", "Double"}}));
@@ -195,10 +195,10 @@ TEST(HeaderFill, ASecondHeaderFillsWhatTheFirstLeft) {
             "1 row that was already edited or filled in was kept as it is.");
 }
 
-TEST(HeaderFill, SystemZlibOnLibz) {
+TEST(CHeaderFill, SystemZlibOnLibz) {
   std::vector<FunctionRow> rows = importedRows(kZlib);
   ASSERT_GT(rows.size(), 50u);
-  Filling filling = HeaderFill::fill(rows, kZlib, "/usr/include/zlib.h");
+  Filling filling = CHeaderFill::fill(rows, kZlib, "/usr/include/zlib.h");
   ASSERT_TRUE(filling.filled) << filling.message;
   std::map<std::string, FunctionRow> after = byName(applied(rows, filling));
   EXPECT_EQ(after["crc32"], row("crc32", "crc.i,*buf,len.l", "Integer"));
@@ -224,22 +224,22 @@ TEST(HeaderFill, SystemZlibOnLibz) {
                                         "they were: " + undeclared + "."))
       << filling.message;
   EXPECT_FALSE(contains(filling.message, "clang reported"));
-  EXPECT_EQ(HeaderFill::startingFolder(kZlib), "/usr/include/");
+  EXPECT_EQ(CHeaderFill::startingFolder(kZlib), "/usr/include/");
 }
 
-TEST(HeaderFill, GtkHeaderParsesWithoutErrorWithItsPackageFlags) {
+TEST(CHeaderFill, GtkHeaderParsesWithoutErrorWithItsPackageFlags) {
   std::optional<PackageFlags::Package> gtk =
       PackageFlags::find(PackageFlags::linkName(kGtk));
   ASSERT_TRUE(gtk);
-  HeaderReader::Reading reading = HeaderReader::read("/usr/include/gtk-2.0/gtk/gtk.h",
+  CDeclarations::Reading reading = ReaderProcess::read("/usr/include/gtk-2.0/gtk/gtk.h",
                                                      gtk->cflags, {"gtk_init", "gtk_main"});
-  EXPECT_EQ(reading.status, HeaderReader::Status::Read);
+  EXPECT_EQ(reading.status, CDeclarations::Status::Read);
   EXPECT_EQ(reading.errors, 0);
   EXPECT_EQ(reading.functions.size(), 2u);
 
   std::vector<FunctionRow> rows = importedRows(kGtk);
   ASSERT_GT(rows.size(), 3000u);
-  Filling filling = HeaderFill::fill(rows, kGtk, "/usr/include/gtk-2.0/gtk/gtk.h");
+  Filling filling = CHeaderFill::fill(rows, kGtk, "/usr/include/gtk-2.0/gtk/gtk.h");
   ASSERT_TRUE(filling.filled) << filling.message;
   EXPECT_GT(filling.changes.size(), 3000u);
   EXPECT_FALSE(contains(filling.message, "clang reported"));
@@ -247,13 +247,13 @@ TEST(HeaderFill, GtkHeaderParsesWithoutErrorWithItsPackageFlags) {
   EXPECT_EQ(after["gtk_init"], row("gtk_init", "*argc,*argv"));
   EXPECT_EQ(after["gtk_window_set_title"], row("gtk_window_set_title", "*window,title.p-utf8"));
   EXPECT_EQ(after["gtk_widget_get_type"], row("gtk_widget_get_type", "", "Integer"));
-  EXPECT_EQ(HeaderFill::startingFolder(kGtk), "/usr/include/gtk-2.0/");
+  EXPECT_EQ(CHeaderFill::startingFolder(kGtk), "/usr/include/gtk-2.0/");
 }
 
 // A declaration that uses a type clang does not know, straight or through a
 // typedef, a pointer, an array or a callback, is left as it was and named:
 // clang reads the unknown name as int, which is not what the header means.
-TEST(HeaderFill, LeavesTheDeclarationsClangCouldNotRead) {
+TEST(CHeaderFill, LeavesTheDeclarationsClangCouldNotRead) {
   const std::vector<std::string> invalid = {
       "fx_create",         "fx_size_result",    "fx_size_pointer", "fx_size_array",
       "fx_typedef",        "fx_typedef_chain",  "fx_typedef_result", "fx_callback",
@@ -265,7 +265,7 @@ TEST(HeaderFill, LeavesTheDeclarationsClangCouldNotRead) {
   rows.push_back(row("fx_undeclared"));
   fs::path header =
       fs::path(TOLVANE_CHEADER_FIXTURE_HEADER).parent_path() / "cheader_unknown_size.h";
-  Filling filling = HeaderFill::fill(rows, TOLVANE_CHEADER_FIXTURE, header);
+  Filling filling = CHeaderFill::fill(rows, TOLVANE_CHEADER_FIXTURE, header);
   ASSERT_TRUE(filling.filled) << filling.message;
   EXPECT_EQ(filling.changes, (std::vector<RowChange>{{0, "*sized", std::nullopt},
                                                     {1, "version.l,structsize.i", "Integer"},
@@ -283,11 +283,11 @@ TEST(HeaderFill, LeavesTheDeclarationsClangCouldNotRead) {
 
 // The system's jpeglib.h wants stdio.h before it: alone, the functions that
 // pass size_t or FILE are not filled with int for them.
-TEST(HeaderFill, JpeglibAloneLeavesWhatNeedsStdio) {
+TEST(CHeaderFill, JpeglibAloneLeavesWhatNeedsStdio) {
   if (!fs::exists("/usr/include/jpeglib.h")) GTEST_SKIP() << "no jpeglib.h";
   std::vector<FunctionRow> rows = {row("jpeg_CreateCompress"), row("jpeg_CreateDecompress"),
                                    row("jpeg_stdio_dest"), row("jpeg_set_quality")};
-  Filling alone = HeaderFill::fill(rows, TOLVANE_CHEADER_FIXTURE, "/usr/include/jpeglib.h");
+  Filling alone = CHeaderFill::fill(rows, TOLVANE_CHEADER_FIXTURE, "/usr/include/jpeglib.h");
   ASSERT_TRUE(alone.filled) << alone.message;
   EXPECT_EQ(alone.changes,
             (std::vector<RowChange>{{3, "*cinfo,quality.l,force_baseline.l", std::nullopt}}));
@@ -300,7 +300,7 @@ TEST(HeaderFill, JpeglibAloneLeavesWhatNeedsStdio) {
   testfiles::TempFolder scratch{"tolvane-jpeg"};
   fs::path withStdio = scratch.path() / "with_stdio.h";
   testfiles::writeFile(withStdio, "#include <stdio.h>\n#include <jpeglib.h>\n");
-  Filling filling = HeaderFill::fill(rows, TOLVANE_CHEADER_FIXTURE, withStdio);
+  Filling filling = CHeaderFill::fill(rows, TOLVANE_CHEADER_FIXTURE, withStdio);
   ASSERT_TRUE(filling.filled) << filling.message;
   std::map<std::string, FunctionRow> after = byName(applied(rows, filling));
   EXPECT_EQ(after["jpeg_CreateCompress"],
@@ -315,7 +315,7 @@ class BadHeader : public ::testing::Test {
 
   Filling fillWith(const std::string& name, const std::string& bytes) {
     testfiles::writeFile(folder_ / name, bytes);
-    return HeaderFill::fill(rows_, TOLVANE_CHEADER_FIXTURE, folder_ / name);
+    return CHeaderFill::fill(rows_, TOLVANE_CHEADER_FIXTURE, folder_ / name);
   }
 
   testfiles::TempFolder scratch_{"tolvane-cheader"};
@@ -341,10 +341,10 @@ TEST_F(BadHeader, AFileClangCannotReadIsAnError) {
     EXPECT_EQ(filling.message, c.message);
     EXPECT_TRUE(filling.changes.empty()) << c.name;
   }
-  Filling missing = HeaderFill::fill(rows_, TOLVANE_CHEADER_FIXTURE, folder_ / "missing.h");
+  Filling missing = CHeaderFill::fill(rows_, TOLVANE_CHEADER_FIXTURE, folder_ / "missing.h");
   EXPECT_FALSE(missing.filled);
   EXPECT_EQ(missing.message, "missing.h cannot be opened.");
-  Filling folder = HeaderFill::fill(rows_, TOLVANE_CHEADER_FIXTURE, folder_);
+  Filling folder = CHeaderFill::fill(rows_, TOLVANE_CHEADER_FIXTURE, folder_);
   EXPECT_FALSE(folder.filled);
   EXPECT_TRUE(contains(folder.message, "cannot be opened."));
 }
@@ -454,7 +454,7 @@ TEST_F(BadHeader, ThePackageFlagsOfTheLibraryAreGiven) {
                        "Name: fxpkg\nDescription: test\nVersion: 1\n"
                        "Libs: -ltolvane_cheader_fixture\nCflags: -I" + (folder_ / "inc").string() +
                            "\n");
-  std::string start = HeaderFill::startingFolder(TOLVANE_CHEADER_FIXTURE);
+  std::string start = CHeaderFill::startingFolder(TOLVANE_CHEADER_FIXTURE);
   if (saved)
     setenv("PKG_CONFIG_LIBDIR", saved->c_str(), 1);
   else

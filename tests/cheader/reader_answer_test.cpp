@@ -8,9 +8,9 @@
 
 namespace {
 
-using HeaderReader::Prototype;
-using HeaderReader::Reading;
-using HeaderReader::Status;
+using CDeclarations::Prototype;
+using CDeclarations::Reading;
+using CDeclarations::Status;
 using TypeTable::CType;
 
 // Every type, every kind of declaration (one clang could not read among

@@ -3,7 +3,7 @@
 // output. Each gives "Error" with a plain text and changes nothing, and
 // leaves no child and no descriptor behind. The reader here is a stand-in
 // beside this test (fake_header_reader.cpp), steered by the header's text.
-#include "cheader/header_fill.hpp"
+#include "cheader/c_header_fill.hpp"
 #include "util/child_process.hpp"
 
 #include "support/child_state.hpp"
@@ -26,7 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using HeaderFill::Filling;
+using CHeaderFill::Filling;
 
 const std::string kWhole =
     "tolvane-header-reader 1\nstatus read\nerrors 0\n"
@@ -49,7 +49,7 @@ class ReaderFault : public ::testing::Test {
   Filling fillWith(const std::string& ending, const std::string& answer) {
     fs::path header = folder_ / "steer.h";
     testfiles::writeFile(header, ending + "\n" + answer);
-    return HeaderFill::fill(rows_, TOLVANE_CHEADER_FIXTURE, header);
+    return CHeaderFill::fill(rows_, TOLVANE_CHEADER_FIXTURE, header);
   }
 
   testfiles::TempFolder scratch_{"tolvane-reader-fault"};
@@ -61,7 +61,7 @@ class ReaderFault : public ::testing::Test {
 TEST_F(ReaderFault, AWholeAnswerFillsTheRows) {
   Filling filling = fillWith("exit 0", kWhole);
   EXPECT_TRUE(filling.filled) << filling.message;
-  EXPECT_EQ(filling.changes, (std::vector<HeaderFill::RowChange>{{0, "i.l", "Long"},
+  EXPECT_EQ(filling.changes, (std::vector<CHeaderFill::RowChange>{{0, "i.l", "Long"},
                                                                 {1, "d.d", "Double"}}));
   EXPECT_EQ(filling.message, "Filled 2 of 2 rows from steer.h.");
 }
@@ -106,8 +106,8 @@ TEST_F(ReaderFault, AReadingDroppedUnfinishedEndsTheReader) {
   testfiles::writeFile(header, "linger\n" + kWhole);
   const std::vector<std::string> descriptors = childstate::openDescriptorLinks();
   {
-    HeaderFill::Pending pending =
-        HeaderFill::start(HeaderFill::library(TOLVANE_CHEADER_FIXTURE), header);
+    CHeaderFill::Pending pending =
+        CHeaderFill::start(CHeaderFill::library(TOLVANE_CHEADER_FIXTURE), header);
     ASSERT_EQ(childstate::children().size(), 1u) << "the reader runs once started";
   }
   EXPECT_TRUE(childstate::children().empty());
@@ -145,8 +145,8 @@ std::vector<std::string> readerLimits(int pid) {
 TEST_F(ReaderFault, TheReaderRunsUnderItsLimits) {
   fs::path header = folder_ / "steer.h";
   testfiles::writeFile(header, "stay\n" + kWhole);
-  HeaderFill::Pending pending =
-      HeaderFill::start(HeaderFill::library(TOLVANE_CHEADER_FIXTURE), header);
+  CHeaderFill::Pending pending =
+      CHeaderFill::start(CHeaderFill::library(TOLVANE_CHEADER_FIXTURE), header);
   std::vector<childstate::Child> readers = childstate::children();
   ASSERT_EQ(readers.size(), 1u);
 #if defined(TOLVANE_SANITIZED)

@@ -1,8 +1,8 @@
 // Where the program looks for the header reader: the installed layout
 // first, then beside itself; and a fill when there is none, as for this
 // test, which is built in a folder without one.
-#include "cheader/header_fill.hpp"
-#include "cheader/header_reader.hpp"
+#include "cheader/c_header_fill.hpp"
+#include "cheader/reader_process.hpp"
 
 #include "support/files.hpp"
 
@@ -33,7 +33,7 @@ class ReaderLocation : public ::testing::Test {
   }
 
   std::optional<std::string> found() {
-    std::optional<std::string> path = HeaderReader::readerFor((root_ / "bin").string());
+    std::optional<std::string> path = ReaderProcess::readerFor((root_ / "bin").string());
     if (path) return fs::weakly_canonical(*path).string();
     return std::nullopt;
   }
@@ -63,8 +63,8 @@ TEST_F(ReaderLocation, OnlyAnExecutableFileIsAReader) {
 TEST_F(ReaderLocation, WithoutAReaderTheFillIsAnError) {
   fs::path header = root_ / "any.h";
   testfiles::writeFile(header, "int fx_int(int i);\n");
-  HeaderFill::Filling filling =
-      HeaderFill::fill({{true, "fx_int", "", "Long"}}, "/usr/lib/libfx.so.1", header);
+  CHeaderFill::Filling filling =
+      CHeaderFill::fill({{true, "fx_int", "", "Long"}}, "/usr/lib/libfx.so.1", header);
   EXPECT_FALSE(filling.filled);
   EXPECT_EQ(filling.message,
             "The C header reader (tolvane-header-reader) cannot be found or started.");

@@ -2,7 +2,7 @@
 // ".h" command does, writes the pid of the header reader it started to
 // standard output, and waits to be killed. Beside the stand-in reader, so
 // that a test can end this program and watch what becomes of its reader.
-#include "cheader/header_fill.hpp"
+#include "cheader/c_header_fill.hpp"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -41,7 +41,7 @@ int onlyChild() {
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
-  HeaderFill::Pending pending = HeaderFill::start(HeaderFill::library(argv[2]), argv[1]);
+  CHeaderFill::Pending pending = CHeaderFill::start(CHeaderFill::library(argv[2]), argv[1]);
   std::printf("%d\n", onlyChild());
   std::fflush(stdout);
   for (;;) pause();
