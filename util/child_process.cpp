@@ -176,6 +176,13 @@ void closeFrom(int from, int kept) {
   _exit(127);
 }
 
+// A pipe whose ends are both closed on exec: (reading end, writing end).
+std::optional<std::pair<UniqueFd, UniqueFd>> closedOnExecPipe() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  return std::pair{UniqueFd(ends[0]), UniqueFd(ends[1])};
+}
+
 }  // namespace
 
 std::optional<Started> startWithOutputPipe(
@@ -183,14 +190,12 @@ std::optional<Started> startWithOutputPipe(
     const std::vector<std::pair<std::string, std::string>>& setVariables, const Limits& limits) {
   std::vector<gchar*> args = argumentsOf(argv);
   GStrvPtr environment = environmentWith(setVariables);
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
-  UniqueFd output(ends[0]);
-  UniqueFd input(ends[1]);
+  auto pipe = closedOnExecPipe();
   // Tells the exec's failure; closed by a successful exec.
-  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
-  UniqueFd failure(ends[0]);
-  UniqueFd report(ends[1]);
+  auto failurePipe = closedOnExecPipe();
+  if (!pipe || !failurePipe) return std::nullopt;
+  auto& [output, input] = *pipe;
+  auto& [failure, report] = *failurePipe;
 
   // fork, not posix_spawn: the limits and the parent's death signal are set
   // in the child before its program runs.
@@ -238,10 +243,9 @@ std::optional<Started> startWithOutputPipe(
   // pipe's writing end as its standard output and closes every descriptor
   // from 3 up; standard input and error are inherited. Both pipe ends are
   // CLOEXEC, so the reading end stays out of this and any later child.
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
-  UniqueFd output(ends[0]);
-  UniqueFd input(ends[1]);
+  auto pipe = closedOnExecPipe();
+  if (!pipe) return std::nullopt;
+  auto& [output, input] = *pipe;
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
   std::unique_ptr<posix_spawn_file_actions_t, int (*)(posix_spawn_file_actions_t*)> ownedActions(
