@@ -15,6 +15,13 @@ namespace ReaderProcess {
 
 namespace {
 
+// A reading that gives nothing but why.
+Reading unread(Status status) {
+  Reading reading;
+  reading.status = status;
+  return reading;
+}
+
 // The exit status of a program the dynamic loader could not start, here
 // for want of libclang.
 constexpr int kLoaderFailed = 127;
@@ -76,16 +83,16 @@ Reading answerOf(ChildProcess::Started& child,
                                        [&](std::string_view bytes) { answer += bytes; });
   if (!whole) {
     ChildProcess::finish(child, ChildProcess::kExitWait);  // killed, its output unread
-    return {Status::TooLong, 0, {}};
+    return unread(Status::TooLong);
   }
   child.output.reset();
 
   std::optional<int> status = ChildProcess::finish(child, ChildProcess::kExitWait);
-  if (!status) return {Status::NoAnswer, 0, {}};  // closed its output and stayed
+  if (!status) return unread(Status::NoAnswer);  // closed its output and stayed
   if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
-    return {failure(*status, !answer.empty()), 0, {}};
+    return unread(failure(*status, !answer.empty()));
   std::optional<Reading> reading = ReaderAnswer::decode(answer, &wanted);
-  if (!reading) return {Status::NoAnswer, 0, {}};
+  if (!reading) return unread(Status::NoAnswer);
   return std::move(*reading);
 }
 
@@ -156,12 +163,12 @@ Asking start(const std::string& header, const std::vector<std::string>& flags,
 }
 
 Reading finish(Asking asking, const std::unordered_set<std::string_view>& wanted) {
-  if (!asking.child_) return {asking.status_, 0, {}};
+  if (!asking.child_) return unread(asking.status_);
   std::unique_ptr<ChildProcess::Started> child = std::move(asking.child_);
   Reading reading = answerOf(*child, wanted);
   if (asking.stopper_) {
     asking.stopper_->detach();
-    if (asking.stopper_->stopped()) return {Status::Stopped, 0, {}};
+    if (asking.stopper_->stopped()) return unread(Status::Stopped);
   }
   return reading;
 }
