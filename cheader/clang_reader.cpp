@@ -132,9 +132,11 @@ bool invalidFunction(CXCursor cursor) {
   return false;
 }
 
-Prototype prototype(CXCursor cursor) {
+// `checked`: whether clang reported errors, without which nothing it read
+// is invalid and the walk through every type is saved.
+Prototype prototype(CXCursor cursor, bool checked) {
   Prototype proto;
-  if (invalidFunction(cursor)) {
+  if (checked && invalidFunction(cursor)) {
     proto.invalid = true;
     return proto;
   }
@@ -158,7 +160,7 @@ CXChildVisitResult visit(CXCursor cursor, CXCursor, CXClientData data) {
   if (clang_getCursorKind(cursor) == CXCursor_FunctionDecl) {
     Reading& reading = *static_cast<Reading*>(data);
     auto [entry, added] = reading.functions.try_emplace(text(clang_getCursorSpelling(cursor)));
-    if (added) entry->second = prototype(cursor);
+    if (added) entry->second = prototype(cursor, reading.errors > 0);
   }
   return CXChildVisit_Continue;
 }
