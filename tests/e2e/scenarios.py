@@ -50,23 +50,42 @@ def basic_name(text):
     return re.sub(r"[^A-Za-z0-9_]", "_", text)
 
 
+def own_name(library):
+    """The name `library` gives itself (its DT_SONAME), read with readelf -d; None if none."""
+    dynamic = subprocess.run(["readelf", "-dW", library], stdout=subprocess.PIPE, check=True,
+                             env=dict(os.environ, LC_ALL="C")).stdout.decode("latin-1")
+    found = re.search(r"\(SONAME\)\s+Library soname: \[(.*)\]", dynamic)
+    return found.group(1) if found else None
+
+
 def expected_header(library_path, ticked):
-    """The bytes of the include file for `ticked` rows (name, parameters, type)."""
+    """The bytes of the include file for `ticked` rows (name, parameters, type).
+
+    Where the library names itself, a failed OpenLibrary of the path tries
+    that name on the next line, and the Debug line (three lines below the
+    first OpenLibrary instead of two) still names the first one.
+    """
     component = library_path.rsplit("/", 1)[-1]
     handle = "hLib_" + basic_name(component.split(".", 1)[0])
+    soname = own_name(library_path)
     lines = [f"PrototypeC.{rtype[0]} proto_{basic_name(name)}({params})"
              for name, params, rtype in ticked]
     lines += [
         "",
-        f"Define.i {handle}",
+        f"Global {handle}.i",
         f'{handle} = OpenLibrary (#PB_Any,"{library_path}")',
+    ]
+    if soname and soname != library_path:
+        lines += [f'If Not {handle} : {handle} = OpenLibrary (#PB_Any,"{soname}") : EndIf']
+    lines += [
         f"If Not {handle}",
-        '   Debug "Error. Lib wasn\'t found in line "+Str (#PB_Compiler_Line-2)',
+        '   Debug "Error. Lib wasn\'t found in line "+Str (#PB_Compiler_Line-%d)'
+        % (3 if soname and soname != library_path else 2),
         "   End",
         "Endif",
         "",
     ]
-    lines += [f'{basic_name(name)}.proto_{basic_name(name)} = GetFunction ({handle},"{name}")'
+    lines += [f'Global {basic_name(name)}.proto_{basic_name(name)} = GetFunction ({handle},"{name}")'
               for name, _, _ in ticked]
     text = "".join(line + "\r\n" for line in lines)
     return bytes(ord(c) for c in text if 0 < ord(c) <= 0xFF)  # ISO-8859-1, the rest left out
@@ -198,7 +217,10 @@ def typical_run(scenario):
                      (summer, "tve_compute_checksum_over_a_buffer_range", "", "Integer"),
                      (scaler, "tve_scale", "", "Double")])
     expected = expected_header(library, [row[1:] for row in ticked])
-    for line in (b"Define.i hLib_libtv_sample__2\r\n", b"PrototypeC.I proto_tve_compute_",
+    for line in (b"Global hLib_libtv_sample__2.i\r\n",
+                 b'If Not hLib_libtv_sample__2 : hLib_libtv_sample__2 = OpenLibrary'
+                 b' (#PB_Any,"libtvsample.so") : EndIf\r\n',
+                 b"PrototypeC.I proto_tve_compute_",
                  b"PrototypeC.D proto_tve_scale()\r\n"):
         expect(line in written, f"mylib.pb lacks {line!r}:\n{written!r}")
     expect(written == expected,
