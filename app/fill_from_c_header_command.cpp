@@ -130,11 +130,20 @@ std::optional<CHeaderFill::Filling> waitFor(const Reading& reading, std::vector<
   return std::move(outcome->filling);
 }
 
+// The changes go into the list's cells, and what the header declares of
+// the rows it changed or could not bind stays with the list for the export.
 void fill(FunctionList& list, const CHeaderFill::Filling& filling) {
+  using Binding = DeclaredRows::Binding;
+  std::vector<DeclaredRows::Row> declared;
+  declared.reserve(filling.changes.size() + filling.variadic.size() + filling.unbindable.size());
   for (const CHeaderFill::RowChange& change : filling.changes) {
     list.setCellText(change.row, kParametersColumn, change.parameters);
     if (change.returnType) list.setCellText(change.row, kReturnTypeColumn, *change.returnType);
+    declared.push_back({change.row, Binding::Prototype});
   }
+  for (int row : filling.variadic) declared.push_back({row, Binding::Variadic});
+  for (int row : filling.unbindable) declared.push_back({row, Binding::Unbindable});
+  list.declaredRows().add(filling.declarations, declared);
 }
 
 }  // namespace

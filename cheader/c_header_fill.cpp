@@ -58,6 +58,28 @@ RowChange change(int row, const CDeclarations::Prototype& prototype) {
   return made;
 }
 
+// What the list keeps of a reading for the export: the declarations with
+// only the functions of the rows it names (changed, variadic, unbindable),
+// so that a header read for a long list keeps no more than those rows
+// need; `header` named by its absolute path.
+std::shared_ptr<const CDeclarations::Declarations> kept(
+    CDeclarations::Declarations declarations, const std::string& header,
+    const std::vector<FunctionRow>& rows, const std::vector<RowChange>& changes,
+    const std::vector<int>& variadic, const std::vector<int>& unbindable) {
+  std::unordered_set<std::string_view> named;
+  named.reserve(changes.size() + variadic.size() + unbindable.size());
+  for (const RowChange& change : changes) named.insert(rows[change.row].name);
+  for (const std::vector<int>* list : {&variadic, &unbindable})
+    for (int row : *list) named.insert(rows[row].name);
+  std::erase_if(declarations.functions,
+                [&](const auto& function) { return !named.count(function.first); });
+  if (declarations.header.empty()) {
+    GCharPtr absolute(g_canonicalize_filename(header.c_str(), nullptr));
+    declarations.header = absolute.get();
+  }
+  return std::make_shared<const CDeclarations::Declarations>(std::move(declarations));
+}
+
 Filling fillFrom(Pending pending, const std::vector<FunctionRow>& rows) {
   std::unordered_set<std::string_view> wanted;
   wanted.reserve(rows.size());
@@ -69,10 +91,10 @@ Filling fillFrom(Pending pending, const std::vector<FunctionRow>& rows) {
   if (reading.status == CDeclarations::Status::Unparsed && !flags.empty())
     reading = ReaderProcess::read(header, PackageFlags::preprocessorFlags(flags), wanted,
                                  pending.stopper);
-  if (reading.status == CDeclarations::Status::Stopped) return {false, "", {}};
+  if (reading.status == CDeclarations::Status::Stopped) return {};
   std::string name = shownName(header);
   if (reading.status != CDeclarations::Status::Read)
-    return {false, FillReport::unreadable(name, why(reading.status)), {}};
+    return {false, FillReport::unreadable(name, why(reading.status))};
 
   FillReport::Counts counts;
   counts.header = name;
@@ -80,6 +102,7 @@ Filling fillFrom(Pending pending, const std::vector<FunctionRow>& rows) {
   counts.errors = reading.errors;
   std::vector<RowChange> changes;
   changes.reserve(reading.functions.size());
+  std::vector<int> variadic, unbindable;
   bool declared = false;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     auto found = reading.functions.find(rows[i].name);
@@ -94,13 +117,19 @@ Filling fillFrom(Pending pending, const std::vector<FunctionRow>& rows) {
       counts.invalid.push_back(rows[i].name);
     } else if (!found->second.bindable()) {
       counts.unbindable.push_back(rows[i].name);
+      (found->second.variadic ? variadic : unbindable).push_back(static_cast<int>(i));
     } else {
       changes.push_back(change(static_cast<int>(i), found->second));
       ++counts.filled;
     }
   }
-  if (!declared) return {false, FillReport::noneDeclared(name, reading.errors), {}};
-  return {true, FillReport::info(counts), std::move(changes)};
+  if (!declared) return {false, FillReport::noneDeclared(name, reading.errors)};
+  Filling filling(true, FillReport::info(counts), std::move(changes));
+  filling.declarations = kept(std::move(reading.declarations), header, rows, filling.changes,
+                              variadic, unbindable);
+  filling.variadic = std::move(variadic);
+  filling.unbindable = std::move(unbindable);
+  return filling;
 }
 
 }  // namespace

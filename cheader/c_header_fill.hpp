@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace CHeaderFill {
@@ -28,9 +29,23 @@ struct RowChange {
 // and the text of the box that tells it ("Info" when `filled` is true,
 // "Error" otherwise, in which case `changes` is empty).
 struct Filling {
+  Filling() = default;
+  Filling(bool filled, std::string message, std::vector<RowChange> changes = {})
+      : filled(filled), message(std::move(message)), changes(std::move(changes)) {}
+
   bool filled = false;
   std::string message;
   std::vector<RowChange> changes;
+  // When filled: what the header declares that an include of the rows
+  // needs (its `header` the header's absolute path), holding the functions
+  // of the changed rows and of the rows below, and nothing of other
+  // functions; shared, as the list keeps it for the export.
+  std::shared_ptr<const CDeclarations::Declarations> declarations;
+  // Rows as imported that the header declares but no prototype can bind as
+  // declared, left unchanged: variadic, or taking or giving a type outside
+  // the table (not those clang could not read), in row order.
+  std::vector<int> variadic;
+  std::vector<int> unbindable;
 };
 
 // The library a header is read for: its path and the pkg-config package

@@ -33,6 +33,7 @@ std::string_view nameOf(const std::string& name, bool valid, std::string& scratc
 }
 
 struct LineParts {
+  static constexpr std::string_view global = "Global ";
   static constexpr std::string_view prototype = "PrototypeC.";
   static constexpr std::string_view proto = " proto_";
   static constexpr std::string_view bindingProto = ".proto_";
@@ -74,6 +75,7 @@ void appendPrototype(std::string& out, const FunctionRow& row, bool validName,
 void appendBinding(std::string& out, const FunctionRow& row, bool validName,
                    const std::string& handle, std::string& scratch) {
   std::string_view name = nameOf(row.name, validName, scratch);
+  out += LineParts::global;
   out += name;
   out += PureBasicNames::keywordSuffix(name);
   out += LineParts::bindingProto;
@@ -85,21 +87,48 @@ void appendBinding(std::string& out, const FunctionRow& row, bool validName,
   out += LineParts::closeQuote;
 }
 
-std::string libraryBlock(const std::string& libraryPath, const std::string& handle) {
+// Whether `soname` can stand between the quotes of an OpenLibrary line as
+// it is: printable ASCII without a double quote (PureBasic's plain strings
+// have no escapes), and not the path itself, which is tried already.
+bool writableSoname(const std::optional<std::string>& soname, const std::string& libraryPath) {
+  if (!soname || soname->empty() || *soname == libraryPath) return false;
+  for (char c : *soname)
+    if (c < 0x20 || c > 0x7E || c == '"') return false;
+  return true;
+}
+
+std::string libraryBlock(const std::string& libraryPath, const std::string& handle,
+                         const std::optional<std::string>& soname) {
+  const bool retry = writableSoname(soname, libraryPath);
   std::string block;
-  block.reserve(160 + 4 * handle.size() + libraryPath.size());
-  // OpenLibrary's result is pointer-sized: Integer, not Long.
-  block += "Define.i ";
+  block.reserve(220 + 6 * handle.size() + libraryPath.size() + (retry ? soname->size() : 0));
+  // OpenLibrary's result is pointer-sized: Integer, not Long. Global, as
+  // every procedure that calls a bound function goes through it.
+  block += LineParts::global;
   appendText(block, handle);
-  block += "\r\n";
+  block += ".i\r\n";
   appendText(block, handle);
   block += " = OpenLibrary (#PB_Any,\"";
   appendText(block, libraryPath);
   block += "\")\r\n";
+  if (retry) {
+    // On another system the library may live in another folder: the name
+    // it gives itself lets the system's library search find it.
+    block += "If Not ";
+    appendText(block, handle);
+    block += " : ";
+    appendText(block, handle);
+    block += " = OpenLibrary (#PB_Any,\"";
+    block += *soname;
+    block += "\") : EndIf\r\n";
+  }
   block += "If Not ";
   appendText(block, handle);
   block += "\r\n";
-  block += "   Debug \"Error. Lib wasn't found in line \"+Str (#PB_Compiler_Line-2)\r\n";
+  // The Debug line names the line of the first OpenLibrary, which stands
+  // two lines above it, or three with the second try between them.
+  block += retry ? "   Debug \"Error. Lib wasn't found in line \"+Str (#PB_Compiler_Line-3)\r\n"
+                 : "   Debug \"Error. Lib wasn't found in line \"+Str (#PB_Compiler_Line-2)\r\n";
   block += "   End\r\n";
   block += "Endif\r\n";
   return block;
@@ -112,30 +141,72 @@ std::string handleVariable(const std::string& libraryPath) {
   return PureBasicNames::identifier("hLib_" + std::string(file.substr(0, file.find('.'))));
 }
 
-std::string build(const std::string& libraryPath, const std::vector<FunctionRow>& rows) {
+namespace {
+
+// The declared rows of `extras` that the build writes: ticked rows of
+// `rows`, each with a function, in row order, one per row.
+std::vector<const Declared*> declaredRows(const std::vector<FunctionRow>& rows,
+                                          const Extras& extras) {
+  std::vector<const Declared*> kept;
+  kept.reserve(extras.declared.size());
+  for (const Declared& declared : extras.declared) {
+    if (declared.row >= rows.size() || !rows[declared.row].ticked) continue;
+    if (!declared.bound.header || !declared.bound.function) continue;
+    if (!kept.empty() && kept.back()->row >= declared.row) continue;
+    kept.push_back(&declared);
+  }
+  return kept;
+}
+
+// The header block for the declared rows; empty when there are none, so
+// that a file without a header's declarations stays as it was.
+std::string headerBlock(const std::vector<const Declared*>& declared) {
+  if (declared.empty()) return {};
+  std::vector<IncludeBlock::Bound> bound;
+  bound.reserve(declared.size());
+  for (const Declared* each : declared) bound.push_back(each->bound);
+  return IncludeBlock::text(bound);
+}
+
+}  // namespace
+
+std::string build(const std::string& libraryPath, const std::vector<FunctionRow>& rows,
+                  const Extras& extras) {
   const std::string handle = handleVariable(libraryPath);
-  const std::string block = libraryBlock(libraryPath, handle);
+  const std::string block = libraryBlock(libraryPath, handle, extras.soname);
+  const std::vector<const Declared*> declared = declaredRows(rows, extras);
+  const std::string headers = headerBlock(declared);
 
   // An upper bound of the size is known before anything is appended (a name
   // is never longer than the text it comes from), so the text grows once.
-  std::size_t size = kCrLf.size() + block.size() + kCrLf.size();
+  std::size_t size = headers.size() + kCrLf.size() + block.size() + kCrLf.size();
+  std::vector<std::string> comments;  // one per declared row
+  comments.reserve(declared.size());
+  for (const Declared* each : declared) {
+    comments.push_back(IncludeBlock::comment(each->bound));
+    size += comments.back().size();
+  }
   std::vector<bool> validNames;  // one per ticked row
   for (const FunctionRow& row : rows) {
     if (!row.ticked) continue;
     validNames.push_back(PureBasicNames::isName(row.name));
     size += LineParts::prototype.size() + typeLetter(row.returnType).size() +
             LineParts::proto.size() + row.name.size() + 1 + row.parameters.size() + 3;
-    size += 3 * row.name.size() + 1 + LineParts::bindingProto.size() +
-            LineParts::getFunction.size() + handle.size() + LineParts::openQuote.size() +
-            LineParts::closeQuote.size();
+    size += LineParts::global.size() + 3 * row.name.size() + 1 +
+            LineParts::bindingProto.size() + LineParts::getFunction.size() + handle.size() +
+            LineParts::openQuote.size() + LineParts::closeQuote.size();
   }
 
   std::string text;
   text.reserve(size);
+  text += headers;
   std::string scratch;
-  std::size_t ticked = 0;
-  for (const FunctionRow& row : rows)
-    if (row.ticked) appendPrototype(text, row, validNames[ticked++], scratch);
+  std::size_t ticked = 0, comment = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!rows[i].ticked) continue;
+    if (comment < declared.size() && declared[comment]->row == i) text += comments[comment++];
+    appendPrototype(text, rows[i], validNames[ticked++], scratch);
+  }
   text += kCrLf;
   text += block;
   text += kCrLf;

@@ -8,6 +8,7 @@
 #include "export/extension_rule.hpp"
 #include "export/header_builder.hpp"
 #include "export/header_file.hpp"
+#include "import/elf_tables.hpp"
 
 #include <gtk/gtk.h>
 
@@ -37,9 +38,14 @@ bool run() {
   if (choice.name.empty()) return false;
   std::string fileName = ExtensionRule::withHeaderExtension(choice.name, choice.filterIndex);
 
-  // The whole header exists before the file is touched.
-  std::string bytes = HeaderBuilder::encode(
-      HeaderBuilder::build(MainWindow::pathFieldText(), MainWindow::functionList().rows()));
+  // The whole header exists before the file is touched. The library's own
+  // name is read now, from the library the file opens.
+  const std::string path = MainWindow::pathFieldText();
+  const FunctionList& list = MainWindow::functionList();
+  HeaderBuilder::Extras extras;
+  extras.soname = ElfTables::soname(path);
+  extras.declared = list.declaredRows().declared(list.rows());
+  std::string bytes = HeaderBuilder::encode(HeaderBuilder::build(path, list.rows(), extras));
 
   if (!HeaderFile::write(fileName, bytes)) {
     Boxes::message("Error", "Can't write file to disk.");

@@ -3,7 +3,14 @@
 namespace IncludeBlock {
 
 std::string comment(const Bound& bound) {
-  return "; " + bound.function->declaration + "\r\n";
+  std::string line = "; ";
+  if (bound.binding == Bound::Binding::Variadic) line += "variadic: ";
+  if (bound.binding == Bound::Binding::Unbindable) line += "cannot be bound by a prototype: ";
+  std::size_t start = line.size();
+  line += bound.function->declaration;
+  for (std::size_t i = start; i < line.size(); ++i)
+    if (line[i] == '\r' || line[i] == '\n') line[i] = ' ';
+  return line + "\r\n";
 }
 
 std::string text(const std::vector<Bound>& bound) {

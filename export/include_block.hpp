@@ -14,13 +14,21 @@ namespace IncludeBlock {
 // A ticked row filled from a header: the header's declarations and the
 // function's own, kept for as long as the build runs.
 struct Bound {
+  // How a prototype binds the function: as the header declares it, or not
+  // at all (the row then stays as imported, and the comment says why).
+  enum class Binding : unsigned char { Prototype, Variadic, Unbindable };
+
   const CDeclarations::Declarations* header = nullptr;
   const CDeclarations::Function* function = nullptr;
   std::string name;  // the function's name, as GetFunction asks for it
+  Binding binding = Binding::Prototype;
 };
 
 // The comment line above the prototype of `bound`, ended by CR LF:
-// "; " and the C declaration as clang prints it.
+// "; " and the C declaration as clang prints it, after "variadic: " or
+// "cannot be bound by a prototype: " when no prototype binds it as
+// declared. A CR or LF in the declaration is written as a blank, so the
+// comment keeps its one line.
 std::string comment(const Bound& bound);
 
 // The header block for `bound`, in their order, ended by an empty line: per

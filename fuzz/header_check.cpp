@@ -105,10 +105,10 @@ std::size_t characters(const std::string& text) {
 }
 
 // Each ticked row's prototype line opens with "PrototypeC.", and its
-// binding line (the last lines, in row order) binds a name of letters,
-// digits and "_", one per character of the function name, to the prototype
-// of the same name, through the header's handle; a name that is a keyword
-// is bound as that name and "_".
+// binding line (the last lines, in row order) declares Global and binds a
+// name of letters, digits and "_", one per character of the function name,
+// to the prototype of the same name, through the header's handle; a name
+// that is a keyword is bound as that name and "_".
 std::string checkNames(const std::string& file, const std::vector<FunctionRow>& rows,
                        std::size_t ticked, const std::string& handle) {
   std::vector<std::string_view> lines;
@@ -122,6 +122,8 @@ std::string checkNames(const std::string& file, const std::vector<FunctionRow>& 
     if (!row.ticked) continue;
     if (!lines[prototype++].starts_with("PrototypeC.")) return "a prototype line without PrototypeC.";
     std::string_view line = lines[binding++];
+    if (!line.starts_with("Global ")) return "a binding line that does not declare its variable Global";
+    line.remove_prefix(7);
     std::size_t dot = line.find('.');
     if (dot == std::string_view::npos) return "a binding line without a prototype";
     std::string_view variable = line.substr(0, dot);

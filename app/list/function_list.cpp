@@ -182,6 +182,7 @@ void FunctionList::clear() {
   gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view()));
   attach(0);
   std::vector<FunctionRow>().swap(rows_);
+  declared_.clear();
 }
 
 void FunctionList::appendRow(const std::string& text) {

@@ -13,6 +13,7 @@
 // its column cuts shows in full in a tooltip.
 #pragma once
 
+#include "app/list/declared_rows.hpp"
 #include "app/list/function_row.hpp"
 #include "app/list/name_search.hpp"
 #include "util/unique.hpp"
@@ -46,7 +47,8 @@ class FunctionList {
   // Adds a fixed-width, user-resizable text column at `position`.
   void addColumn(int position, const std::string& title, int width);
 
-  // Removes every row at once: count 0, selected index -1.
+  // Removes every row at once: count 0, selected index -1; what the C
+  // headers declared of them goes with them.
   void clear();
   // Adds one unticked row at the end; `text` holds up to three cells
   // separated by line feeds (more are dropped, missing ones read empty).
@@ -81,6 +83,11 @@ class FunctionList {
   // Every row in list order, as plain values; valid until the list next
   // changes (copy it to keep it longer).
   const std::vector<FunctionRow>& rows() const { return rows_; }
+
+  // What the C headers the rows were filled from declare of them, for the
+  // export; kept until the rows go (clear).
+  DeclaredRows& declaredRows() { return declared_; }
+  const DeclaredRows& declaredRows() const { return declared_; }
 
   // Gives the list the keyboard focus and opens its search, as Ctrl+F in
   // the list does.
@@ -145,6 +152,7 @@ class FunctionList {
   // Nothing is drawn then, and every way from a model row to a row of the
   // list goes through rowAt, which has none for them.
   std::vector<FunctionRow> rows_;
+  DeclaredRows declared_;
   GtkTreeModel* model_ = nullptr;  // owned by the view
   GtkCellRenderer* toggle_ = nullptr;
   GtkCellRenderer* name_ = nullptr;  // the text renderer of column 0

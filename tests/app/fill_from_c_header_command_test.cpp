@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <optional>
 #include <thread>
@@ -271,6 +272,39 @@ TEST_F(FillFromCHeaderTest, TheReadersAnswerGoesIntoTheListOrLeavesItAsItWas) {
     EXPECT_EQ(list().rows(), c.rows);
     EXPECT_EQ(list().selectedIndex(), 3);
     EXPECT_FALSE(gdk_window_get_cursor(MainWindow::window()->window));
+  }
+}
+
+// A filled list keeps what the header declared of the rows it changed and
+// of those it declared but could not bind, for the export; an answer that
+// fills nothing keeps nothing.
+TEST_F(FillFromCHeaderTest, TheListKeepsWhatTheHeaderDeclaredOfTheRows) {
+  auto demo = std::make_shared<CDeclarations::Declarations>();
+  demo->header = "/inc/demo.h";
+  demo->functions["demo_open"].declaration = "void *demo_open(const char *name)";
+  demo->functions["demo_read"].declaration = "int demo_read(int fd, ...)";
+  for (bool filled : {false, true}) {
+    SCOPED_TRACE(filled);
+    Filling answer(filled, "demo.h", {{0, "name.p-utf8", "Integer"}});
+    answer.declarations = demo;
+    answer.variadic = {1};
+    ReadSeen read;
+    EndingBoxes boxes;
+    runChoosingTheHeader(readerAnswering(answer, &read));
+    std::vector<FunctionRow> rows = list().rows();
+    for (auto& row : rows) row.ticked = true;
+    std::vector<HeaderBuilder::Declared> kept = list().declaredRows().declared(rows);
+    if (!filled) {
+      EXPECT_TRUE(kept.empty());
+      continue;
+    }
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].row, 0u);
+    EXPECT_EQ(kept[0].bound.function->declaration, "void *demo_open(const char *name)");
+    EXPECT_EQ(kept[0].bound.binding, DeclaredRows::Binding::Prototype);
+    EXPECT_EQ(kept[1].row, 1u);
+    EXPECT_EQ(kept[1].bound.binding, DeclaredRows::Binding::Variadic);
+    EXPECT_EQ(kept[1].bound.header->header, "/inc/demo.h");
   }
 }
 

@@ -137,6 +137,25 @@ TEST(CHeaderFill, FillsTheFixtureRowsByTheTypeTable) {
     EXPECT_EQ(change.returnType.has_value(), !isVoid) << name;
   }
   EXPECT_EQ(filling.changes.size(), expected.size());
+  // Those no prototype binds are kept for the export's comments, variadic
+  // apart, in row order; the header by its absolute path.
+  std::vector<std::string> variadic, otherwise;
+  for (int r : filling.variadic) variadic.push_back(rows.at(r).name);
+  for (int r : filling.unbindable) otherwise.push_back(rows.at(r).name);
+  EXPECT_EQ(variadic, std::vector<std::string>{"fx_variadic"});
+  std::vector<std::string> notVariadic;
+  for (const auto& r : rows)
+    if (r.name != "fx_variadic" &&
+        std::find(unbindable.begin(), unbindable.end(), r.name) != unbindable.end())
+      notVariadic.push_back(r.name);
+  EXPECT_EQ(otherwise, notVariadic);
+  ASSERT_TRUE(filling.declarations);
+  EXPECT_EQ(filling.declarations->header, fs::canonical(TOLVANE_CHEADER_FIXTURE_HEADER).string());
+  // Only functions of the rows it names are kept.
+  for (const auto& [name, function] : filling.declarations->functions)
+    EXPECT_TRUE(expected.contains(name) || std::find(unbindable.begin(), unbindable.end(), name) !=
+                                               unbindable.end())
+        << name;
   // The unbindable ones are named in list order, and so are the rows the
   // header does not declare (the start-up code's among them), the first ten
   // of each.
@@ -188,6 +207,11 @@ TEST(CHeaderFill, ASecondHeaderFillsWhatTheFirstLeft) {
 
   Filling second = CHeaderFill::fill(rows, TOLVANE_CHEADER_FIXTURE, TOLVANE_CHEADER_FIXTURE_HEADER);
   ASSERT_TRUE(second.filled);
+  // Each reading brings its own header's declarations.
+  ASSERT_TRUE(first.declarations && second.declarations);
+  EXPECT_EQ(first.declarations->header, fs::canonical(more).string());
+  EXPECT_EQ(second.declarations->header,
+            fs::canonical(TOLVANE_CHEADER_FIXTURE_HEADER).string());
   EXPECT_EQ(second.changes,
             (std::vector<RowChange>{{0, "i.l", "Long"}, {2, "d.d", "Double"}}));
   EXPECT_EQ(second.message,

@@ -50,26 +50,87 @@ def basic_name(text):
     return re.sub(r"[^A-Za-z0-9_]", "_", text)
 
 
+def own_name(library):
+    """The name `library` gives itself (its DT_SONAME), read with readelf -d; None if none."""
+    dynamic = subprocess.run(["readelf", "-dW", library], stdout=subprocess.PIPE, check=True,
+                             env=dict(os.environ, LC_ALL="C")).stdout.decode("latin-1")
+    found = re.search(r"\(SONAME\)\s+Library soname: \[(.*)\]", dynamic)
+    return found.group(1) if found else None
+
+
 def expected_header(library_path, ticked):
-    """The bytes of the include file for `ticked` rows (name, parameters, type)."""
+    """The bytes of the include file for `ticked` rows (name, parameters, type).
+
+    Where the library names itself, a failed OpenLibrary of the path tries
+    that name on the next line, and the Debug line (three lines below the
+    first OpenLibrary instead of two) still names the first one.
+    """
     component = library_path.rsplit("/", 1)[-1]
     handle = "hLib_" + basic_name(component.split(".", 1)[0])
+    soname = own_name(library_path)
     lines = [f"PrototypeC.{rtype[0]} proto_{basic_name(name)}({params})"
              for name, params, rtype in ticked]
     lines += [
         "",
-        f"Define.i {handle}",
+        f"Global {handle}.i",
         f'{handle} = OpenLibrary (#PB_Any,"{library_path}")',
+    ]
+    if soname and soname != library_path:
+        lines += [f'If Not {handle} : {handle} = OpenLibrary (#PB_Any,"{soname}") : EndIf']
+    lines += [
         f"If Not {handle}",
-        '   Debug "Error. Lib wasn\'t found in line "+Str (#PB_Compiler_Line-2)',
+        '   Debug "Error. Lib wasn\'t found in line "+Str (#PB_Compiler_Line-%d)'
+        % (3 if soname and soname != library_path else 2),
         "   End",
         "Endif",
         "",
     ]
-    lines += [f'{basic_name(name)}.proto_{basic_name(name)} = GetFunction ({handle},"{name}")'
+    lines += [f'Global {basic_name(name)}.proto_{basic_name(name)} = GetFunction ({handle},"{name}")'
               for name, _, _ in ticked]
     text = "".join(line + "\r\n" for line in lines)
     return bytes(ord(c) for c in text if 0 < ord(c) <= 0xFF)  # ISO-8859-1, the rest left out
+
+
+def read_include(scenario, name):
+    """The bytes of the include `name` written in the working folder, checked.
+
+    Every file a scenario writes goes through the checker of the language's
+    rules (tests/support/purebasic_check.*); any problem fails the scenario.
+    """
+    path = os.path.join(scenario.workdir, name)
+    with open(path, "rb") as header:
+        written = header.read()
+    checked = subprocess.run([scenario.data["checker"], path], stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT)
+    expect(checked.returncode == 0,
+           f"{name} is not valid PureBasic:\n{checked.stdout.decode('latin-1')}")
+    return written
+
+
+def split_include(written):
+    """`written` taken apart: (the file without the header block and the
+    comment lines above prototypes, the header block, {function: comment}).
+
+    The header block is all before the prototype section, which runs from
+    the first empty line's end up to the empty line above `Global hLib_`.
+    """
+    lines = written.split(b"\r\n")
+    handle = next(i for i, line in enumerate(lines) if line.startswith(b"Global hLib_"))
+    start = handle - 1  # the empty line above the handle
+    while start > 0 and lines[start - 1] != b"":
+        start -= 1
+    block = b"".join(line + b"\r\n" for line in lines[:start])
+    comments, kept = {}, []
+    for i, line in enumerate(lines):
+        if i < start:
+            continue
+        if i < handle and line.startswith(b"; "):
+            following = re.match(rb"PrototypeC\.\S* proto_(\w+)\(", lines[i + 1])
+            expect(following, f"a comment not above a prototype: {line!r}")
+            comments[following.group(1).decode()] = line
+            continue
+        kept.append(line)
+    return b"\r\n".join(kept), block, comments
 
 
 def defined_functions(library):
@@ -191,14 +252,16 @@ def typical_run(scenario):
 
     expect(sorted(os.listdir(scenario.workdir)) == ["mylib.pb"],
            f"the working folder holds {sorted(os.listdir(scenario.workdir))}")
-    with open(os.path.join(scenario.workdir, "mylib.pb"), "rb") as header:
-        written = header.read()
+    written = read_include(scenario, "mylib.pb")
     ticked = sorted([(opener, "tve_open", "name.s,flags.l", "Long"),
                      (describer, "tve_describe_version_of_this_library", "", "String"),
                      (summer, "tve_compute_checksum_over_a_buffer_range", "", "Integer"),
                      (scaler, "tve_scale", "", "Double")])
     expected = expected_header(library, [row[1:] for row in ticked])
-    for line in (b"Define.i hLib_libtv_sample__2\r\n", b"PrototypeC.I proto_tve_compute_",
+    for line in (b"Global hLib_libtv_sample__2.i\r\n",
+                 b'If Not hLib_libtv_sample__2 : hLib_libtv_sample__2 = OpenLibrary'
+                 b' (#PB_Any,"libtvsample.so") : EndIf\r\n',
+                 b"PrototypeC.I proto_tve_compute_",
                  b"PrototypeC.D proto_tve_scale()\r\n"):
         expect(line in written, f"mylib.pb lacks {line!r}:\n{written!r}")
     expect(written == expected,
@@ -273,14 +336,84 @@ def header_types(scenario):
 
     tolvane.export("zlib")
     tolvane.wait_message("Info", INFO_TEXT)
-    with open(os.path.join(scenario.workdir, "zlib.pb"), "rb") as header:
-        written = header.read()
+    written = read_include(scenario, "zlib.pb")
     expected = expected_header(library, [(after[row][1],) + ZLIB_TYPES[after[row][1]]
                                          for row in ticked])
     expect(b"PrototypeC.I proto_crc32(crc.i,*buf,len.l)\r\n" in written,
            f"zlib.pb lacks crc32's prototype:\n{written!r}")
-    expect(written == expected,
+    # The rows' own lines are as without a header; what the header adds (its
+    # block, the comments) is checked in zlib_include.
+    plain, _, _ = split_include(written)
+    expect(plain == expected,
            f"zlib.pb differs from the expected header:\n{written!r}\nexpected:\n{expected!r}")
+
+
+ZLIB_INCLUDE = ["deflateInit_", "deflate", "deflateEnd", "compress", "zlibVersion"]
+
+
+def zlib_include(scenario):
+    """What a program needs to compress with libz, from zlib.h: the rows
+    deflateInit_, deflate, deflateEnd, compress and zlibVersion filled through
+    ".h", ticked and exported; the file binds them where procedures and
+    EnableExplicit see them, opens libz by its own name where the path fails,
+    tells each C declaration and writes what the functions need of zlib.h.
+    """
+    library = scenario.data["libz"]
+    expected_names, _ = defined_functions(library)
+    tolvane = scenario.start()
+    tolvane.choose_file(library)
+    wait_names(tolvane, expected_names, f"the functions of {library}")
+    tolvane.choose_header("/usr/include/zlib.h")
+    tolvane.take_message("Info")
+    ticked = sorted(tolvane.index_of(name) for name in ZLIB_INCLUDE)
+    for row in ticked:
+        tolvane.click_tick(row)
+    rows = tolvane.rows()
+    tolvane.export("zlib")
+    tolvane.wait_message("Info", INFO_TEXT)
+    written = read_include(scenario, "zlib.pb")
+
+    def holds(line):
+        expect(line in written, f"zlib.pb lacks {line!r}:\n{written.decode('latin-1')}")
+
+    # The rows' own lines, the handle and the bindings Global, and the second
+    # try by the library's own name, as without a header.
+    plain, block, comments = split_include(written)
+    expected = expected_header(library, [rows[row][1:] for row in ticked])
+    expect(plain == expected, f"zlib.pb differs:\n{written!r}\nexpected:\n{expected!r}")
+    holds(b"Global hLib_libz.i\r\n")
+    holds(b'If Not hLib_libz : hLib_libz = OpenLibrary (#PB_Any,"libz.so.1") : EndIf\r\n')
+    holds(b'+Str (#PB_Compiler_Line-3)\r\n')
+    for name in ZLIB_INCLUDE:
+        holds(f'Global {name}.proto_{name} = GetFunction (hLib_libz,"{name}")\r\n'.encode())
+
+    # --- Needs the functions' C declarations from the reader (RECORDS) -------
+    # Each ticked row has its C declaration as a comment above its prototype,
+    # and the header block, headed by the header's path, comes first.
+    for name in ZLIB_INCLUDE:
+        comment = comments.get(name, b"")
+        expect(comment.startswith(b"; ") and f" {name}(".encode() in comment.replace(b"*", b" "),
+               f"no C declaration above proto_{name}: {comment!r}\n{written.decode('latin-1')}")
+    expect(block.startswith(b"; From the C header /usr/include/zlib.h\r\n"),
+           f"zlib.pb does not begin with the header block:\n{written.decode('latin-1')}")
+
+    # --- Needs the structures and callbacks (RECORDS) ----------------------------
+    for pattern in (rb"CompilerIf Not Defined\(z_stream, #PB_Structure\)",
+                    rb"(?m)^\s*Structure z_stream Align #PB_Structure_AlignC\r$",
+                    rb"(?m)^\s*EndStructure\r$",
+                    rb"PrototypeC\.\w alloc_func\(", rb"PrototypeC\.\w free_func\("):
+        expect(re.search(pattern, block), f"the header block lacks {pattern!r}:\n"
+               f"{block.decode('latin-1')}")
+
+    # --- Needs the constants (CONSTANTS) -----------------------------------------
+    with open("/usr/include/zlib.h", encoding="latin-1") as header:
+        version = re.search(r'#define ZLIB_VERSION "([^"]*)"', header.read()).group(1)
+    for name, value in (("Z_OK", "0"), ("Z_FINISH", "4"), ("Z_DEFAULT_COMPRESSION", "-1"),
+                        ("ZLIB_VERSION", f'"{version}"')):
+        pattern = (rf"CompilerIf Not Defined\({name}, #PB_Constant\)\s*(:|\r\n)\s*"
+                   rf"#{name} = {re.escape(value)}\s*(:|\r\n)\s*CompilerEndIf").encode()
+        expect(re.search(pattern, block),
+               f"the header block lacks #{name} = {value}:\n{block.decode('latin-1')}")
 
 
 def readme_picture(scenario):
@@ -519,8 +652,7 @@ def keyboard_only(scenario):
     key("Return")
     wait_window_gone("Info")
 
-    with open(os.path.join(scenario.workdir, "bykeys.pb"), "rb") as header:
-        written = header.read()
+    written = read_include(scenario, "bykeys.pb")
     expected = expected_header(library, [("tve_scale", "", "Double")])
     expect(written == expected, f"bykeys.pb differs:\n{written!r}\nexpected:\n{expected!r}")
 
@@ -533,6 +665,7 @@ SCENARIOS = {
     "escape_keeps_parameters": escape_keeps_parameters,
     "keyboard_only": keyboard_only,
     "header_types": header_types,
+    "zlib_include": zlib_include,
     "readme_picture": readme_picture,
 }
 

@@ -1,14 +1,18 @@
 // The header text and its bytes: the worked example byte for byte, the
 // library stem, the names made from stems and function names, the binding
-// variable of a keyword's name, the line forms per row, and the single-byte
-// encoding.
+// variable of a keyword's name, the line forms per row, the second try by
+// the library's own name, the lines a C header adds (comments and the
+// header block) and the single-byte encoding.
 #include "export/header_builder.hpp"
+#include "support/purebasic_check.hpp"
 #include "import/symbol_listing.hpp"
 #include "util/purebasic_names.hpp"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -16,7 +20,7 @@ namespace {
 const std::string kDemoPath = "/usr/lib/libdemo.so.1";
 
 const std::string kDemoLibraryBlock =
-    "Define.i hLib_libdemo\r\n"
+    "Global hLib_libdemo.i\r\n"
     "hLib_libdemo = OpenLibrary (#PB_Any,\"/usr/lib/libdemo.so.1\")\r\n"
     "If Not hLib_libdemo\r\n"
     "   Debug \"Error. Lib wasn't found in line \"+Str (#PB_Compiler_Line-2)\r\n"
@@ -36,16 +40,16 @@ TEST(HeaderBuilderTest, WorkedExampleByteForByte) {
       "\r\n" +
       kDemoLibraryBlock +
       "\r\n"
-      "demo_open.proto_demo_open = GetFunction (hLib_libdemo,\"demo_open\")\r\n"
-      "demo_version.proto_demo_version = GetFunction (hLib_libdemo,\"demo_version\")\r\n";
+      "Global demo_open.proto_demo_open = GetFunction (hLib_libdemo,\"demo_open\")\r\n"
+      "Global demo_version.proto_demo_version = GetFunction (hLib_libdemo,\"demo_version\")\r\n";
 
   std::string text = HeaderBuilder::build(kDemoPath, demoRows());
   EXPECT_EQ(text, expected);
   std::string bytes = HeaderBuilder::encode(text);
-  ASSERT_EQ(bytes.size(), 422u);
+  ASSERT_EQ(bytes.size(), 436u);
   EXPECT_EQ(bytes, expected);
   EXPECT_EQ(bytes.substr(0, 4), "\x50\x72\x6F\x74");
-  EXPECT_EQ(bytes.substr(420), "\x0D\x0A");
+  EXPECT_EQ(bytes.substr(434), "\x0D\x0A");
 }
 
 TEST(HeaderBuilderTest, NoTickedRowGivesTheLibraryBlockBetweenEmptyLines) {
@@ -83,7 +87,7 @@ TEST(HeaderBuilderTest, LibraryStemAndPathInTheBlock) {
   for (const auto& c : cases) {
     EXPECT_EQ(HeaderBuilder::handleVariable(c.path), c.handle) << "path: " << c.path;
     std::string handle = c.handle;
-    std::string block = "Define.i " + handle + "\r\n" + handle +
+    std::string block = "Global " + handle + ".i\r\n" + handle +
                         " = OpenLibrary (#PB_Any,\"" + c.path + "\")\r\nIf Not " + handle +
                         "\r\n";
     EXPECT_EQ(HeaderBuilder::build(c.path, {}).substr(2, block.size()), block)
@@ -114,14 +118,14 @@ TEST(HeaderBuilderTest, TickedRowsInOrderWithTheirLines) {
       "PrototypeC. proto_untyped()\r\n"
       "PrototypeC.\xC3\x89 proto__odd__(\"))\r\n";
   const std::string bindings =
-      "zeta.proto_zeta = GetFunction (hLib_libx,\"zeta\")\r\n"
-      "alpha.proto_alpha = GetFunction (hLib_libx,\"alpha\")\r\n"
-      "zeta.proto_zeta = GetFunction (hLib_libx,\"zeta\")\r\n"
-      "strlen.proto_strlen = GetFunction (hLib_libx,\"strlen\")\r\n"
-      "sqrt.proto_sqrt = GetFunction (hLib_libx,\"sqrt\")\r\n"
-      "lower.proto_lower = GetFunction (hLib_libx,\"lower\")\r\n"
-      "untyped.proto_untyped = GetFunction (hLib_libx,\"untyped\")\r\n"
-      "_odd__.proto__odd__ = GetFunction (hLib_libx,\"\"odd(\"\")\r\n";
+      "Global zeta.proto_zeta = GetFunction (hLib_libx,\"zeta\")\r\n"
+      "Global alpha.proto_alpha = GetFunction (hLib_libx,\"alpha\")\r\n"
+      "Global zeta.proto_zeta = GetFunction (hLib_libx,\"zeta\")\r\n"
+      "Global strlen.proto_strlen = GetFunction (hLib_libx,\"strlen\")\r\n"
+      "Global sqrt.proto_sqrt = GetFunction (hLib_libx,\"sqrt\")\r\n"
+      "Global lower.proto_lower = GetFunction (hLib_libx,\"lower\")\r\n"
+      "Global untyped.proto_untyped = GetFunction (hLib_libx,\"untyped\")\r\n"
+      "Global _odd__.proto__odd__ = GetFunction (hLib_libx,\"\"odd(\"\")\r\n";
   std::string text = HeaderBuilder::build("/l/libx.so", rows);
   std::string block = HeaderBuilder::build("/l/libx.so", {});
   EXPECT_EQ(text, prototypes + block + bindings);
@@ -166,8 +170,8 @@ TEST(HeaderBuilderTest, NamesHoldOnlyLettersDigitsAndUnderscores) {
     for (char& ch : quoted)
       if (ch == '\r' || ch == '\n') ch = ' ';
     const std::string prototype = "PrototypeC.L proto_" + c.name + "()\r\n";
-    const std::string binding = c.name + ".proto_" + c.name + " = GetFunction (hLib_libx,\"" +
-                                quoted + "\")\r\n";
+    const std::string binding = "Global " + c.name + ".proto_" + c.name +
+                                " = GetFunction (hLib_libx,\"" + quoted + "\")\r\n";
     EXPECT_EQ(text.substr(0, prototype.size()), prototype);
     ASSERT_GE(text.size(), binding.size());
     EXPECT_EQ(text.substr(text.size() - binding.size()), binding);
@@ -209,7 +213,7 @@ TEST(HeaderBuilderTest, AVariableNamedByAKeywordGetsAnUnderscore) {
     const std::string proto = PureBasicNames::identifier(c.name);
     std::string text = HeaderBuilder::build("/lib/libc.so.6", {{true, c.name, "fd.l", "Long"}});
     const std::string prototype = "PrototypeC.L proto_" + proto + "(fd.l)\r\n";
-    const std::string binding = c.variable + ".proto_" + proto +
+    const std::string binding = "Global " + c.variable + ".proto_" + proto +
                                 " = GetFunction (hLib_libc,\"" + c.name + "\")\r\n";
     EXPECT_EQ(text, prototype + HeaderBuilder::build("/lib/libc.so.6", {}) + binding);
   }
@@ -234,9 +238,159 @@ TEST(HeaderBuilderTest, KeywordFunctionsOfAVersionedLibraryAsImported) {
             "PrototypeC.L proto_readdir()\r\n"
             "PrototypeC.L proto_select()\r\n" +
                 HeaderBuilder::build(path, {}) +
-                "read_.proto_read = GetFunction (hLib_libc,\"read\")\r\n"
-                "readdir.proto_readdir = GetFunction (hLib_libc,\"readdir\")\r\n"
-                "select_.proto_select = GetFunction (hLib_libc,\"select\")\r\n");
+                "Global read_.proto_read = GetFunction (hLib_libc,\"read\")\r\n"
+                "Global readdir.proto_readdir = GetFunction (hLib_libc,\"readdir\")\r\n"
+                "Global select_.proto_select = GetFunction (hLib_libc,\"select\")\r\n");
+}
+
+// The lines of `text`, without their CR LF.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// The line (numbered from 1) that the Debug line's #PB_Compiler_Line-N
+// names, as the compiler works it out; 0 when there is no Debug line.
+std::size_t lineTheDebugNames(const std::vector<std::string>& lines) {
+  const std::string_view marker = "#PB_Compiler_Line-";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::size_t at = lines[i].find(marker);
+    if (at == std::string::npos) continue;
+    return i + 1 - std::stoul(lines[i].substr(at + marker.size()));
+  }
+  return 0;
+}
+
+// Where the library names itself, a failed OpenLibrary of the path tries
+// that name once more on the line after it; the Debug line still names the
+// first OpenLibrary's line. No name, the path itself, or a name that could
+// not stand in the quotes adds nothing.
+TEST(HeaderBuilderTest, TheLibrarysOwnNameIsTriedOnceMore) {
+  const std::vector<FunctionRow> rows = {{true, "crc32", "crc.i", "Integer"}};
+  const std::string path = "/lib/x86_64-linux-gnu/libz.so.1.2.13";
+  HeaderBuilder::Extras extras;
+  extras.soname = "libz.so.1";
+  const std::string text = HeaderBuilder::build(path, rows, extras);
+  const std::string plain = HeaderBuilder::build(path, rows);
+  const std::string open = "hLib_libz = OpenLibrary (#PB_Any,\"" + path + "\")\r\n";
+  const std::string retry =
+      "If Not hLib_libz : hLib_libz = OpenLibrary (#PB_Any,\"libz.so.1\") : EndIf\r\n";
+  std::string expected = plain;
+  expected.insert(expected.find(open) + open.size(), retry);
+  expected.replace(expected.find("#PB_Compiler_Line-2"), 19, "#PB_Compiler_Line-3");
+  EXPECT_EQ(text, expected);
+
+  for (const std::string* file : {&text, &plain}) {
+    std::vector<std::string> lines = linesOf(*file);
+    std::size_t named = lineTheDebugNames(lines);
+    ASSERT_GT(named, 0u);
+    EXPECT_EQ(lines[named - 1], open.substr(0, open.size() - 2))
+        << "the Debug line names line " << named;
+    EXPECT_EQ(PureBasicCheck::problems(HeaderBuilder::encode(*file)),
+              std::vector<std::string>{});
+  }
+
+  struct Case {
+    std::optional<std::string> soname;
+    const char* why;
+  } const unwritten[] = {
+      {std::nullopt, "no name"},
+      {"", "an empty name"},
+      {path, "the path itself"},
+      {"lib\"z.so.1", "a double quote"},
+      {"libz\r\n.so", "a line end"},
+      {"lib\xC3\xA9.so", "not ASCII"},
+  };
+  for (const auto& c : unwritten) {
+    HeaderBuilder::Extras none;
+    none.soname = c.soname;
+    EXPECT_EQ(HeaderBuilder::build(path, rows, none), plain) << c.why;
+  }
+}
+
+// zlib's own declarations, as a reading of zlib.h keeps them.
+CDeclarations::Declarations zlibHeader() {
+  CDeclarations::Declarations header;
+  header.header = "/usr/include/zlib.h";
+  header.functions["crc32"].declaration = "uLong crc32(uLong crc, const Bytef *buf, uInt len)";
+  header.functions["zlibVersion"].declaration = "const char *zlibVersion(void)";
+  header.functions["gzprintf"].declaration = "int gzprintf(gzFile file, const char *format, ...)";
+  header.functions["odd"].declaration = "long double odd(long double x)";
+  return header;
+}
+
+HeaderBuilder::Declared declared(std::size_t row, const CDeclarations::Declarations& header,
+                                 const std::string& name,
+                                 IncludeBlock::Bound::Binding binding =
+                                     IncludeBlock::Bound::Binding::Prototype) {
+  return {row, {&header, &header.functions.at(name), name, binding}};
+}
+
+// A ticked row a header declared gets the C declaration in a comment above
+// its prototype, saying so when no prototype binds it as declared; the
+// header block stands before everything else. Unticked rows, rows beyond
+// the list and rows given twice add nothing; without a ticked declared row
+// the file is the plain one.
+TEST(HeaderBuilderTest, DeclaredRowsGetTheirCommentAndTheHeaderBlock) {
+  const CDeclarations::Declarations zlib = zlibHeader();
+  const std::vector<FunctionRow> rows = {
+      {true, "adler32", "", "Long"},                     // not declared
+      {true, "crc32", "crc.i,*buf,len.l", "Integer"},
+      {false, "zlibVersion", "", "Integer"},             // declared, not ticked
+      {true, "gzprintf", "", "Long"},
+      {true, "odd", "", "Long"},
+  };
+  using Binding = IncludeBlock::Bound::Binding;
+  HeaderBuilder::Extras extras;
+  extras.soname = "libz.so.1";
+  extras.declared = {declared(1, zlib, "crc32"), declared(1, zlib, "crc32"),
+                     declared(2, zlib, "zlibVersion"),
+                     declared(3, zlib, "gzprintf", Binding::Variadic),
+                     declared(4, zlib, "odd", Binding::Unbindable),
+                     declared(9, zlib, "crc32")};
+  const std::string path = "/lib/libz.so.1.2.13";
+  const std::string text = HeaderBuilder::build(path, rows, extras);
+
+  std::vector<IncludeBlock::Bound> bound;
+  for (std::size_t i : {0, 3, 4}) bound.push_back(extras.declared[i].bound);
+  const std::string block = IncludeBlock::text(bound);
+  ASSERT_NE(block.find("; From the C header /usr/include/zlib.h\r\n"), std::string::npos);
+  HeaderBuilder::Extras plainExtras;
+  plainExtras.soname = extras.soname;
+  const std::string plain = HeaderBuilder::build(path, rows, plainExtras);
+  EXPECT_EQ(text.substr(0, block.size()), block) << "the block comes first";
+  EXPECT_EQ(text.substr(block.size()),
+            "PrototypeC.L proto_adler32()\r\n"
+            "; uLong crc32(uLong crc, const Bytef *buf, uInt len)\r\n"
+            "PrototypeC.I proto_crc32(crc.i,*buf,len.l)\r\n"
+            "; variadic: int gzprintf(gzFile file, const char *format, ...)\r\n"
+            "PrototypeC.L proto_gzprintf()\r\n"
+            "; cannot be bound by a prototype: long double odd(long double x)\r\n"
+            "PrototypeC.L proto_odd()\r\n" +
+                plain.substr(plain.find("\r\n\r\n") + 2));
+  EXPECT_EQ(PureBasicCheck::problems(HeaderBuilder::encode(text)), std::vector<std::string>{});
+
+  // Nothing ticked that a header declared: not a byte of it.
+  std::vector<FunctionRow> unticked = rows;
+  for (std::size_t i : {1, 3, 4}) unticked[i].ticked = false;
+  EXPECT_EQ(HeaderBuilder::build(path, unticked, extras),
+            HeaderBuilder::build(path, unticked, plainExtras));
+  EXPECT_EQ(HeaderBuilder::build(path, unticked, extras).find(';'), std::string::npos);
+}
+
+// A declaration with a line end in it stays one comment line.
+TEST(HeaderBuilderTest, ACommentKeepsItsOneLine) {
+  CDeclarations::Declarations header;
+  header.header = "/h.h";
+  header.functions["f"].declaration = "int f(int a,\r\n       int b)";
+  EXPECT_EQ(IncludeBlock::comment({&header, &header.functions.at("f"), "f"}),
+            "; int f(int a,  " + std::string(7, ' ') + "int b)\r\n");
 }
 
 TEST(HeaderBuilderTest, EncodingKeepsLatin1AndDropsTheRest) {

@@ -6,6 +6,7 @@
 #include "app/main_window.hpp"
 #include "export/header_builder.hpp"
 #include "export/header_exporter.hpp"
+#include "support/checked_header.hpp"
 #include "support/chooser.hpp"
 #include "support/files.hpp"
 #include "support/write_faults.hpp"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +46,7 @@ const std::string kDemoPath = "/usr/lib/libdemo.so.1";
 
 using testfiles::entries;
 using testfiles::FileSizeLimit;
+using testfiles::readCheckedHeader;
 using testfiles::readFile;
 using testfiles::writeFile;
 
@@ -365,9 +368,9 @@ TEST_F(HeaderExporterTest, ExportButtonWritesTheHeaderOfTheTickedRows) {
   EXPECT_EQ(watch.boxes(), std::vector<Box>{kInfo});
 
   EXPECT_EQ(entries(dir_), std::vector<std::string>{"mylib.pb"});
-  std::string bytes = readFile(dir_ / "mylib.pb");
+  std::string bytes = readCheckedHeader(dir_ / "mylib.pb");
   EXPECT_EQ(bytes, expectedBytes());
-  EXPECT_EQ(bytes.size(), 422u) << "the worked example";
+  EXPECT_EQ(bytes.size(), 436u) << "the worked example";
 }
 
 // The name typed and Return pressed, or "Save" clicked: one response, the
@@ -389,7 +392,7 @@ TEST_F(HeaderExporterTest, ATypedNameIsAcceptedByReturnAndByClickWithNothingLeft
     BoxWatch watch;
     EXPECT_TRUE(HeaderExporter::run());
     EXPECT_EQ(watch.boxes(), std::vector<Box>{kInfo});
-    EXPECT_EQ(readFile(dir_ / (std::string(c.typed) + ".pb")), expectedBytes());
+    EXPECT_EQ(readCheckedHeader(dir_ / (std::string(c.typed) + ".pb")), expectedBytes());
     EXPECT_EQ(seen.responses, std::vector<gint>{GTK_RESPONSE_ACCEPT});
     // Return or the click only starts the chooser's check of the name; the
     // chooser then activates the button itself, which gives the response.
@@ -417,7 +420,7 @@ TEST_F(HeaderExporterTest, TheFilterOrTheTypedExtensionNamesTheFile) {
     Outcome outcome = exportWith({.name = c.typed, .filter = c.filter});
     EXPECT_TRUE(outcome.result) << c.typed;
     EXPECT_EQ(outcome.boxes, std::vector<Box>{kInfo}) << c.typed;
-    EXPECT_EQ(readFile(dir_ / c.written), expectedBytes()) << c.written;
+    EXPECT_EQ(readCheckedHeader(dir_ / c.written), expectedBytes()) << c.written;
   }
   EXPECT_EQ(entries(dir_),
             (std::vector<std::string>{"mylib.pb", "mylib.pbi", "other.PB", "other.h.pbi"}));
@@ -433,7 +436,7 @@ TEST_F(HeaderExporterTest, AnExistingFileIsReplacedWithoutAQuestion) {
     Outcome outcome = exportWith({.name = typed});
     EXPECT_TRUE(outcome.result) << typed;
     EXPECT_EQ(outcome.boxes, std::vector<Box>{kInfo}) << typed;
-    EXPECT_EQ(readFile(dir_ / "mylib.pb"), expectedBytes()) << typed;
+    EXPECT_EQ(readCheckedHeader(dir_ / "mylib.pb"), expectedBytes()) << typed;
   }
   EXPECT_EQ(entries(dir_), std::vector<std::string>{"mylib.pb"});
 }
@@ -446,7 +449,7 @@ TEST_F(HeaderExporterTest, NoTickedRowWritesTheLibraryBlockAlone) {
   Outcome outcome = exportWith({.name = "empty"});
   EXPECT_TRUE(outcome.result);
   EXPECT_EQ(outcome.boxes, std::vector<Box>{kInfo});
-  std::string bytes = readFile(dir_ / "empty.pb");
+  std::string bytes = readCheckedHeader(dir_ / "empty.pb");
   EXPECT_EQ(bytes.size(), 196u);
   EXPECT_EQ(bytes, HeaderBuilder::encode(HeaderBuilder::build(kDemoPath, {})));
   EXPECT_EQ(bytes.substr(0, 2), "\r\n");
@@ -470,10 +473,39 @@ TEST_F(HeaderExporterTest, TheLibraryComesFromThePathFieldNotTheOutputName) {
     MainWindow::setPathField(c.path);
     Outcome outcome = exportWith({.name = "libother"});
     EXPECT_TRUE(outcome.result);
-    std::string bytes = readFile(dir_ / "libother.pb");
+    std::string bytes = readCheckedHeader(dir_ / "libother.pb");
     EXPECT_NE(bytes.find(c.openLine), std::string::npos) << testing::PrintToString(bytes);
     EXPECT_EQ(bytes.find("libother"), std::string::npos);
   }
+}
+
+// The library's own name read from the library the path field names, and
+// what the headers declared of the rows as the list keeps it: the file has
+// the second OpenLibrary, the comments and the header block.
+TEST_F(HeaderExporterTest, TheLibrarysOwnNameAndTheKeptDeclarationsReachTheFile) {
+  const std::string libz = "/usr/lib/x86_64-linux-gnu/libz.so.1";
+  if (!fs::exists(libz)) GTEST_SKIP() << "no " << libz;
+  MainWindow::setPathField(libz);
+  addRows({{true, "crc32", "crc.i,*buf,len.l", "Integer"}, {true, "adler32", "", "Long"}});
+  auto zlib = std::make_shared<CDeclarations::Declarations>();
+  zlib->header = "/usr/include/zlib.h";
+  zlib->functions["crc32"].declaration = "uLong crc32(uLong crc, const Bytef *buf, uInt len)";
+  list().declaredRows().add(zlib, {{0, DeclaredRows::Binding::Prototype}});
+
+  Outcome outcome = exportWith({.name = "zlib"});
+  EXPECT_TRUE(outcome.result);
+  std::string bytes = readCheckedHeader(dir_ / "zlib.pb");
+  for (const char* line :
+       {"; From the C header /usr/include/zlib.h\r\n",
+        "\r\n; uLong crc32(uLong crc, const Bytef *buf, uInt len)\r\n"
+        "PrototypeC.I proto_crc32(crc.i,*buf,len.l)\r\nPrototypeC.L proto_adler32()\r\n",
+        "\r\nhLib_libz = OpenLibrary (#PB_Any,\"/usr/lib/x86_64-linux-gnu/libz.so.1\")\r\n"
+        "If Not hLib_libz : hLib_libz = OpenLibrary (#PB_Any,\"libz.so.1\") : EndIf\r\n"
+        "If Not hLib_libz\r\n"
+        "   Debug \"Error. Lib wasn't found in line \"+Str (#PB_Compiler_Line-3)\r\n",
+        "\r\nGlobal crc32.proto_crc32 = GetFunction (hLib_libz,\"crc32\")\r\n"})
+    EXPECT_NE(bytes.find(line), std::string::npos) << line << "\nin:\n" << bytes;
+  EXPECT_EQ(bytes.find("; From the C header"), 0u) << "the block comes first";
 }
 
 // Names the file cannot be opened under: "Error", nothing created or

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -129,8 +130,17 @@ TEST_F(FunctionListTest, ClearDropsEveryRowAndTheSelection) {
   list_->appendRows({"a\n\nLong", "b\n\nLong", "c\n\nLong"});
   select(2);
   ASSERT_EQ(list_->selectedIndex(), 2);
+  std::weak_ptr<const CDeclarations::Declarations> header;
+  {
+    auto declarations = std::make_shared<CDeclarations::Declarations>();
+    declarations->functions["b"].declaration = "int b(void)";
+    header = declarations;
+    list_->declaredRows().add(declarations, {{1, DeclaredRows::Binding::Prototype}});
+  }
   EventWait::pending().clear();
   list_->clear();
+  EXPECT_TRUE(header.expired()) << "what a header declared outlives the rows";
+  EXPECT_EQ(list_->declaredRows().headers(), 0u);
   EXPECT_EQ(list_->count(), 0);
   EXPECT_EQ(list_->selectedIndex(), -1);
   EXPECT_EQ(list_->rowState(2), 0);
