@@ -99,8 +99,9 @@ class InputShield {
 
 // Runs `reading` to its end on a thread of its own while the window's loop
 // goes on; nullopt when the user gave the reading up in the wait box.
-std::optional<CHeaderFill::Filling> waitFor(const Reading& reading, std::vector<FunctionRow> rows,
-                                           const std::string& header) {
+std::optional<CHeaderFill::Filling> waitFor(const Reading& reading,
+                                            std::vector<FunctionRow> rows,
+                                            const std::string& header) {
   auto outcome = std::make_shared<Outcome>();
   std::thread worker([outcome, finish = reading.finish, rows = std::move(rows)] {
     try {

@@ -24,7 +24,8 @@ struct Reading {
 
 // What starts reading a header for a library, with CHeaderFill::start's
 // contract.
-using Reader = std::function<Reading(const CHeaderFill::Library& library, const std::string& header)>;
+using Reader =
+    std::function<Reading(const CHeaderFill::Library& library, const std::string& header)>;
 
 // CHeaderFill::start, its finish CHeaderFill::finish, its stop the pending
 // reading's stopper.

@@ -144,7 +144,8 @@ struct Constant {
 
 // What the include needs of one declared function beyond its prototype.
 struct Function {
-  std::string declaration;  // as clang prints it: "uLong crc32(uLong crc, const Bytef *buf, uInt len)"
+  // As clang prints it: "uLong crc32(uLong crc, const Bytef *buf, uInt len)".
+  std::string declaration;
   TypeUse result;
   std::vector<TypeUse> parameters;
 
