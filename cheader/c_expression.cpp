@@ -396,7 +396,8 @@ std::optional<Value> Parser::castOrParenthesis() {
   for (;; ++ahead) {
     std::string_view word = peek(ahead);
     if (words.add(word)) continue;
-    if (!words.any() && !word.empty() && isIdentifierStart(word[0])) {
+    // Only a name closed by ")" can name a type here: a call is not asked about.
+    if (!words.any() && !word.empty() && isIdentifierStart(word[0]) && peek(ahead + 1) == ")") {
       words.typedefName = unit_.integerTypedef(word);
       if (words.typedefName) continue;
     }
@@ -437,7 +438,8 @@ std::optional<Value> Parser::primary() {
     }
     return v;
   }
-  if (!isIdentifierStart(token[0])) return std::nullopt;
+  // A name followed by "(" is a call, never a constant: no need to ask.
+  if (!isIdentifierStart(token[0]) || peek() == "(") return std::nullopt;
   std::optional<MacroValue::Integer> constant = unit_.enumerator(token);
   if (!constant) return std::nullopt;
   Wide value = isSigned(constant->type) ? Wide(static_cast<std::int64_t>(constant->bits))
