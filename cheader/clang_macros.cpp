@@ -6,8 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <deque>
-#include <cstdlib>
-#include <memory>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -29,8 +28,9 @@ std::string text(CXString string) {
 
 // `path` with its links and dots resolved, or as it is when it does not exist.
 std::string realPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
-  return real ? std::string(real.get()) : path;
+  std::error_code error;
+  std::filesystem::path real = std::filesystem::canonical(path, error);
+  return error ? path : real.string();
 }
 
 CXFile fileOf(CXCursor cursor) {
