@@ -1,5 +1,7 @@
 #include "cheader/clang_reader.hpp"
 
+#include "cheader/clang_macros.hpp"
+
 #include <clang-c/Index.h>
 
 #include <functional>
@@ -186,7 +188,8 @@ void read(const std::string& header, const std::vector<std::string>& flags,
   CXErrorCode code =
       index ? clang_parseTranslationUnit2(
                   index.get(), header.c_str(), argv.data(), static_cast<int>(argv.size()),
-                  nullptr, 0, CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_KeepGoing,
+                  nullptr, 0, CXTranslationUnit_SkipFunctionBodies | CXTranslationUnit_KeepGoing |
+                                   CXTranslationUnit_DetailedPreprocessingRecord,
                   &raw)
             : CXError_Failure;
   std::unique_ptr<std::remove_pointer_t<CXTranslationUnit>, decltype(&clang_disposeTranslationUnit)>
@@ -202,6 +205,7 @@ void read(const std::string& header, const std::vector<std::string>& flags,
       clang_disposeDiagnostic(diagnostic);
     }
     clang_visitChildren(clang_getTranslationUnitCursor(unit.get()), &visit, &reading);
+    reading.declarations.constants = ClangMacros::constants(unit.get(), header, flags, resourceDir());
   }
   // The unit of a large header takes milliseconds to free: the answer goes
   // out first, so that nobody waits for that.

@@ -16,8 +16,9 @@ namespace ClangReader {
 // folder, which are always given), function bodies skipped, going on past
 // errors, and hands the reading to `answer`: status Read or Unparsed, each
 // function told from its first declaration, and marked invalid when clang
-// found an error in that declaration or in a type it uses. Every libclang
-// object is freed once `answer` has returned.
+// found an error in that declaration or in a type it uses, and with the
+// constant macros of the library's own headers (ClangMacros::constants).
+// Every libclang object is freed once `answer` has returned.
 void read(const std::string& header, const std::vector<std::string>& flags,
           const std::function<void(const CDeclarations::Reading&)>& answer);
 

@@ -4,11 +4,14 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 namespace ReaderAnswer {
 
+using CDeclarations::Constant;
 using CDeclarations::Prototype;
 using CDeclarations::Reading;
 using CDeclarations::Status;
@@ -133,6 +136,113 @@ bool addFunction(std::string_view line, const std::unordered_set<std::string_vie
   return true;
 }
 
+void appendConstant(std::string& text, const Constant& constant) {
+  text += "constant\t";
+  text += constant.name;
+  switch (constant.kind) {
+    case Constant::Kind::Integer:
+      text += constant.isUnsigned ? "\tuint\t" : "\tint\t";
+      text += constant.isUnsigned ? std::to_string(static_cast<std::uint64_t>(constant.integer))
+                                  : std::to_string(constant.integer);
+      break;
+    case Constant::Kind::Real: {
+      char digits[64];
+      auto [end, error] = std::to_chars(digits, digits + sizeof digits, constant.real);
+      text += "\treal\t";
+      text.append(digits, error == std::errc() ? end : digits);
+      break;
+    }
+    case Constant::Kind::Text:
+      text += "\ttext\t";
+      for (char c : constant.text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F && byte != '\\') {
+          text += c;
+          continue;
+        }
+        static constexpr char kHex[] = "0123456789abcdef";
+        text += "\\x";
+        text += kHex[byte >> 4];
+        text += kHex[byte & 15];
+      }
+      break;
+  }
+  text += '\n';
+}
+
+// The bytes of a "text" value, or nullopt when it is not written as
+// appendConstant writes one.
+std::optional<std::string> unescaped(std::string_view value) {
+  std::string bytes;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(value[i]);
+    if (byte < 0x20 || byte == 0x7F) return std::nullopt;
+    if (byte != '\\') {
+      bytes += value[i];
+      continue;
+    }
+    auto digit = [&](std::size_t at) {
+      char c = at < value.size() ? value[at] : ' ';
+      return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    if (i + 3 >= value.size() + 0 || value[i + 1] != 'x' || digit(i + 2) < 0 || digit(i + 3) < 0)
+      return std::nullopt;
+    bytes += static_cast<char>(digit(i + 2) * 16 + digit(i + 3));
+    i += 3;
+  }
+  return bytes;
+}
+
+template <typename Number>
+std::optional<Number> numberOf(std::string_view digits) {
+  Number value{};
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+    return std::nullopt;
+  return value;
+}
+
+// One "constant" line into `reading`, its name added to `names`; false when
+// it is not one.
+bool addConstant(std::string_view line, std::vector<std::string_view>& fields,
+                 std::vector<std::string_view>& names, Reading& reading) {
+  split(line, fields);
+  if (fields.size() != 4 || fields[0] != "constant" || fields[1].empty()) return false;
+  Constant constant;
+  constant.name = fields[1];
+  std::string_view kind = fields[2], value = fields[3];
+  if (kind == "int" || kind == "uint") {
+    // A sign is written only for a negative int.
+    if (value.starts_with('+') || (kind == "uint" && value.starts_with('-'))) return false;
+    constant.isUnsigned = kind == "uint";
+    std::optional<std::int64_t> integer;
+    if (constant.isUnsigned) {
+      std::optional<std::uint64_t> bits = numberOf<std::uint64_t>(value);
+      if (bits) integer = static_cast<std::int64_t>(*bits);
+    } else {
+      integer = numberOf<std::int64_t>(value);
+    }
+    if (!integer) return false;
+    constant.integer = *integer;
+  } else if (kind == "real") {
+    std::optional<double> real = numberOf<double>(value);
+    if (!real || !std::isfinite(*real) || value.find_first_of("inafINAF") != std::string_view::npos)
+      return false;
+    constant.kind = Constant::Kind::Real;
+    constant.real = *real;
+  } else if (kind == "text") {
+    std::optional<std::string> bytes = unescaped(value);
+    if (!bytes) return false;
+    constant.kind = Constant::Kind::Text;
+    constant.text = std::move(*bytes);
+  } else {
+    return false;
+  }
+  names.push_back(fields[1]);
+  reading.declarations.constants.push_back(std::move(constant));
+  return true;
+}
+
 }  // namespace
 
 std::string encode(const Reading& reading) {
@@ -163,6 +273,7 @@ std::string encode(const Reading& reading) {
     }
     text += '\n';
   }
+  for (const Constant& constant : reading.declarations.constants) appendConstant(text, constant);
   text += "end " + std::to_string(reading.functions.size()) + "\n";
   return text;
 }
@@ -195,14 +306,23 @@ std::optional<Reading> decode(std::string_view answer,
   // made here should leave no scattered blocks behind in the heap.
   std::vector<std::string_view> fields;
   std::vector<std::string_view> names;
+  std::vector<std::string_view> constantNames;
   std::optional<std::string_view> end;
-  while ((line = lines.next()) && !(end = valueOf(*line, "end")))
-    if (!addFunction(*line, wanted, fields, names, reading)) return std::nullopt;
+  while ((line = lines.next()) && !(end = valueOf(*line, "end"))) {
+    bool read = line->starts_with("constant\t")
+                    ? addConstant(*line, fields, constantNames, reading)
+                    : addFunction(*line, wanted, fields, names, reading);
+    if (!read) return std::nullopt;
+  }
   std::optional<int> told = end ? countOf(*end) : std::nullopt;
   if (!told || std::size_t(*told) != names.size() || !lines.atEnd()) return std::nullopt;
   std::sort(names.begin(), names.end());
   if (std::adjacent_find(names.begin(), names.end()) != names.end()) return std::nullopt;
-  if (reading.status == Status::Unparsed && !names.empty()) return std::nullopt;
+  std::sort(constantNames.begin(), constantNames.end());
+  if (std::adjacent_find(constantNames.begin(), constantNames.end()) != constantNames.end())
+    return std::nullopt;
+  if (reading.status == Status::Unparsed && (!names.empty() || !constantNames.empty()))
+    return std::nullopt;
   return reading;
 }
 

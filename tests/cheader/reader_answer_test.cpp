@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
 
+using CDeclarations::Constant;
 using CDeclarations::Prototype;
 using CDeclarations::Reading;
 using CDeclarations::Status;
@@ -116,6 +119,107 @@ TEST(ReaderAnswer, KeepsTheWantedFunctionsAndChecksTheOthers) {
   EXPECT_FALSE(ReaderAnswer::decode(
       head + wantedLine + "function\tother\tint\tfixed\tx\tstruct\nend 2\n", &wanted));
   EXPECT_FALSE(ReaderAnswer::decode(head + wantedLine + other + "end 1\n", &wanted));
+}
+
+Constant integer(const char* name, std::int64_t value, bool isUnsigned = false) {
+  Constant constant;
+  constant.name = name;
+  constant.integer = value;
+  constant.isUnsigned = isUnsigned;
+  return constant;
+}
+
+Constant real(const char* name, double value) {
+  Constant constant;
+  constant.name = name;
+  constant.kind = Constant::Kind::Real;
+  constant.real = value;
+  return constant;
+}
+
+Constant text(const char* name, std::string value) {
+  Constant constant;
+  constant.name = name;
+  constant.kind = Constant::Kind::Text;
+  constant.text = std::move(value);
+  return constant;
+}
+
+// Every kind of value at its edges, and strings of every byte: each comes
+// back the same, in its order.
+TEST(ReaderAnswer, ConstantsReadBackTheSame) {
+  std::string everyByte;
+  for (int byte = 0; byte < 256; ++byte) everyByte += static_cast<char>(byte);
+  Reading reading = everyKind();
+  reading.declarations.constants = {
+      integer("Z_OK", 0),
+      integer("Z_DEFAULT_COMPRESSION", -1),
+      integer("MIN64", INT64_MIN),
+      integer("MAX64", INT64_MAX),
+      integer("G_MAXUINT64", -1, true),
+      integer("TOP_BIT", INT64_MIN, true),
+      integer("UINT_MAX", 4294967295, true),
+      real("PI", 3.141592653589793),
+      real("TENTH_FLOAT", 0.10000000149011612),
+      real("TINY", 5e-324),
+      real("HUGE", 1.7976931348623157e308),
+      real("MINUS_ZERO", -0.0),
+      text("ZLIB_VERSION", "1.2.13"),
+      text("EMPTY", ""),
+      text("ESCAPES", "tab\there\nnew\r\"quoted\" back\\slash \\x41 end\\"),
+      text("EVERY_BYTE", everyByte),
+      text("CAFE", "caf\xc3\xa9"),
+  };
+  std::string answer = ReaderAnswer::encode(reading);
+  std::optional<Reading> back = ReaderAnswer::decode(answer);
+  ASSERT_TRUE(back) << answer;
+  EXPECT_EQ(back->declarations.constants, reading.declarations.constants);
+  EXPECT_EQ(back->functions, reading.functions);
+  EXPECT_TRUE(std::signbit(back->declarations.constants[11].real));
+  // Cut short anywhere, the constants' lines too, it is no answer.
+  for (std::size_t length = 0; length < answer.size(); ++length)
+    ASSERT_FALSE(ReaderAnswer::decode(answer.substr(0, length))) << length;
+}
+
+TEST(ReaderAnswer, AMalformedConstantIsNoAnswer) {
+  const std::string head = "tolvane-header-reader 1\nstatus read\nerrors 0\n";
+  const std::string function = "function\tf\tint\tfixed\tx\tint\n";
+  auto answer = [&](const std::string& line) { return head + function + line + "end 1\n"; };
+  for (const char* good : {"constant\tA\tint\t-5\n", "constant\tA\tuint\t18446744073709551615\n",
+                           "constant\tA\treal\t2.5e-3\n", "constant\tA\ttext\tx\\x09y\\x5c\n",
+                           "constant\tA\ttext\t\n"})
+    EXPECT_TRUE(ReaderAnswer::decode(answer(good))) << good;
+  EXPECT_TRUE(ReaderAnswer::decode(head + "constant\tA\tint\t1\n" + function + "end 1\n"));
+
+  const std::pair<const char*, std::string> cases[] = {
+      {"no value", answer("constant\tA\tint\n")},
+      {"a field too many", answer("constant\tA\tint\t1\t2\n")},
+      {"no name", answer("constant\t\tint\t1\n")},
+      {"an unknown kind", answer("constant\tA\tlong\t1\n")},
+      {"an empty integer", answer("constant\tA\tint\t\n")},
+      {"an integer with a plus", answer("constant\tA\tint\t+1\n")},
+      {"an integer beyond 64 bits", answer("constant\tA\tint\t9223372036854775808\n")},
+      {"a negative uint", answer("constant\tA\tuint\t-1\n")},
+      {"a uint beyond 64 bits", answer("constant\tA\tuint\t18446744073709551616\n")},
+      {"an integer in hex", answer("constant\tA\tint\t0x10\n")},
+      {"an integer with a blank", answer("constant\tA\tint\t1 \n")},
+      {"a real that is not a number", answer("constant\tA\treal\tpi\n")},
+      {"an infinite real", answer("constant\tA\treal\tinf\n")},
+      {"a NaN", answer("constant\tA\treal\tnan\n")},
+      {"a real out of range", answer("constant\tA\treal\t1e999\n")},
+      {"a real with a tail", answer("constant\tA\treal\t1.5x\n")},
+      {"a raw control byte in a text", answer("constant\tA\ttext\ta\x01z\n")},
+      {"a raw CR in a text", answer("constant\tA\ttext\ta\rz\n")},
+      {"a raw DEL in a text", answer("constant\tA\ttext\ta\x7fz\n")},
+      {"a lone backslash", answer("constant\tA\ttext\ta\\\n")},
+      {"an unknown escape", answer("constant\tA\ttext\ta\\n\n")},
+      {"a short escape", answer("constant\tA\ttext\t\\x4\n")},
+      {"an upper-case escape", answer("constant\tA\ttext\t\\x4A\n")},
+      {"a name given twice", answer("constant\tA\tint\t1\nconstant\tA\ttext\tx\n")},
+      {"a constant of an unparsed header",
+       "tolvane-header-reader 1\nstatus unparsed\nerrors 0\nconstant\tA\tint\t1\nend 0\n"},
+  };
+  for (const auto& [what, text] : cases) EXPECT_FALSE(ReaderAnswer::decode(text)) << what;
 }
 
 }  // namespace
