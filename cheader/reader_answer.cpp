@@ -1,5 +1,7 @@
 #include "cheader/reader_answer.hpp"
 
+#include "cheader/declarations_answer.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -35,6 +37,8 @@ constexpr std::array<std::pair<CType, std::string_view>, 14> kTypeWords = {{
     {CType::Unbindable, "unbindable"},
 }};
 
+}  // namespace
+
 std::string_view wordOf(CType type) {
   for (const auto& [known, word] : kTypeWords)
     if (known == type) return word;
@@ -46,6 +50,8 @@ std::optional<CType> typeOf(std::string_view word) {
     if (known == word) return type;
   return std::nullopt;
 }
+
+namespace {
 
 std::string_view kindOf(const Prototype& prototype) {
   if (prototype.invalid) return "invalid";
@@ -98,13 +104,12 @@ class Lines {
   std::string_view rest_;
 };
 
-// One "function" line into `reading` (its prototype only when `wanted`
-// names it or is null), its name added to `names`; false when it is not
-// one. `fields` is room to split it in.
-bool addFunction(std::string_view line, const std::unordered_set<std::string_view>* wanted,
-                 std::vector<std::string_view>& fields, std::vector<std::string_view>& names,
-                 Reading& reading) {
-  split(line, fields);
+// One "function" line, split at its tabs into `fields`, into `reading`
+// (its prototype only when `wanted` names it or is null), its name added
+// to `names`; false when it is not one.
+bool addFunction(const std::unordered_set<std::string_view>* wanted,
+                 const std::vector<std::string_view>& fields,
+                 std::vector<std::string_view>& names, Reading& reading) {
   if (fields.size() < 4 || fields[0] != "function" || fields[1].empty() ||
       (fields.size() - 4) % 2 != 0)
     return false;
@@ -163,6 +168,7 @@ std::string encode(const Reading& reading) {
     }
     text += '\n';
   }
+  DeclarationsAnswer::encode(reading.declarations, text);
   text += "end " + std::to_string(reading.functions.size()) + "\n";
   return text;
 }
@@ -196,13 +202,21 @@ std::optional<Reading> decode(std::string_view answer,
   std::vector<std::string_view> fields;
   std::vector<std::string_view> names;
   std::optional<std::string_view> end;
-  while ((line = lines.next()) && !(end = valueOf(*line, "end")))
-    if (!addFunction(*line, wanted, fields, names, reading)) return std::nullopt;
+  DeclarationsAnswer::Decoder declarations;
+  while ((line = lines.next()) && !(end = valueOf(*line, "end"))) {
+    split(*line, fields);
+    DeclarationsAnswer::Decoder::Line read = declarations.read(fields);
+    if (read == DeclarationsAnswer::Decoder::Line::Malformed) return std::nullopt;
+    if (read == DeclarationsAnswer::Decoder::Line::Taken) continue;
+    if (declarations.midway() || !addFunction(wanted, fields, names, reading)) return std::nullopt;
+  }
   std::optional<int> told = end ? countOf(*end) : std::nullopt;
   if (!told || std::size_t(*told) != names.size() || !lines.atEnd()) return std::nullopt;
   std::sort(names.begin(), names.end());
   if (std::adjacent_find(names.begin(), names.end()) != names.end()) return std::nullopt;
-  if (reading.status == Status::Unparsed && !names.empty()) return std::nullopt;
+  if (!declarations.finish(names, wanted, reading.declarations)) return std::nullopt;
+  if (reading.status == Status::Unparsed && (!names.empty() || declarations.any()))
+    return std::nullopt;
   return reading;
 }
 

@@ -9,7 +9,24 @@
 // KIND is "fixed", "variadic" or "unprototyped", or "invalid" for a
 // declaration clang could not read, whose line has the RESULT "unbindable"
 // and no parameters; a type is one word (see reader_answer.cpp); an unnamed
-// parameter has an empty name. No toolkit here.
+// parameter has an empty name.
+// Before the end line, what an include needs besides (CDeclarations::
+// Declarations), in any order but with each record's fields and each
+// enum's values right after it:
+//   declaration NAME TEXT RESULT [PARAMETER]...   (a function line's NAME, once)
+//   record NAME KIND SIZE ALIGN N                 (then N field lines)
+//   field NAME TYPE OFFSET-BITS WIDTH             (WIDTH "-" unless a bit-field)
+//   enum NAME INTEGER N                           (then N value lines)
+//   value NAME VALUE                              (signed decimal: the 64 bits)
+//   callback NAME RESULT fixed|variadic [PARAMETER-NAME PARAMETER-TYPE]...
+// Records, enums and callbacks are numbered from 0 in the order of their
+// lines; KIND is "struct", "union", "opaque-struct" or "opaque-union" (an
+// opaque one with SIZE, ALIGN and N 0); an anonymous one has an empty NAME.
+// A TYPE there is a word of the table, or "pointer", "pointer>R" (to record
+// R, in a declaration only), "record>R", "enum>E:INTEGER", "callback>C",
+// "array*N:TYPE" (in a field only), "unbindable" or "unbindable*BYTES" (a
+// field's size); a callback's types are words of the table, "pointer" or
+// "unbindable". No toolkit here.
 #pragma once
 
 #include "cheader/c_declarations.hpp"
@@ -25,14 +42,21 @@ namespace ReaderAnswer {
 // time it is given, with no answer written.
 inline constexpr int kOverLimitsExit = 3;
 
+// The word of the answer for `type`, and the type of a word (nullopt for
+// any other word).
+std::string_view wordOf(TypeTable::CType type);
+std::optional<TypeTable::CType> typeOf(std::string_view word);
+
 // The answer for `reading`, whose status is Read or Unparsed; an invalid
 // prototype is told by its name alone.
 std::string encode(const CDeclarations::Reading& reading);
 
 // The reading an answer tells, with only the functions named in `wanted`
-// when it is given (every line is checked all the same); nullopt for
-// anything but one whole, well-formed answer (cut short, an unknown word, a
-// bad count, a name given twice, bytes after its end).
+// when it is given, and only the declarations of those and the records,
+// enums and callbacks they reach (every line is checked all the same);
+// nullopt for anything but one whole, well-formed answer (cut short, an
+// unknown word, a bad count, a name given twice, an index out of its table,
+// a record that holds itself, bytes after its end).
 std::optional<CDeclarations::Reading> decode(
     std::string_view answer, const std::unordered_set<std::string_view>* wanted = nullptr);
 
