@@ -30,7 +30,11 @@ constexpr std::size_t kDeepestNesting = 64;
 // Where a type word stands, which tells what it may be.
 enum class Place { Function, Field, Callback };
 
-void appendNumber(std::string& out, std::uint64_t number) { out += std::to_string(number); }
+void appendNumber(std::string& out, std::uint64_t number) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
+}
 
 void appendType(std::string& out, const TypeUse& use) {
   switch (use.kind) {
@@ -205,20 +209,23 @@ std::string_view kindOf(const Record& record) {
 
 }  // namespace
 
-void encode(const Declarations& declarations, std::string& text) {
-  for (const auto& [name, function] : declarations.functions) {
-    text += "declaration\t";
-    text += name;
+void encodeDeclaration(const Declarations& declarations, const std::string& name,
+                       std::string& text) {
+  auto found = declarations.functions.find(name);
+  if (found == declarations.functions.end()) return;
+  const Function& function = found->second;
+  text += "declaration\t";
+  text += function.declaration;
+  text += '\t';
+  appendType(text, function.result);
+  for (const TypeUse& parameter : function.parameters) {
     text += '\t';
-    text += function.declaration;
-    text += '\t';
-    appendType(text, function.result);
-    for (const TypeUse& parameter : function.parameters) {
-      text += '\t';
-      appendType(text, parameter);
-    }
-    text += '\n';
+    appendType(text, parameter);
   }
+  text += '\n';
+}
+
+void encodeTypes(const Declarations& declarations, std::string& text) {
   for (const Record& record : declarations.records) {
     text += "record\t" + record.name + '\t';
     text += kindOf(record);
@@ -253,6 +260,7 @@ void encode(const Declarations& declarations, std::string& text) {
 
 Decoder::Line Decoder::read(const std::vector<std::string_view>& fields) {
   std::string_view kind = fields[0];
+  if (kind != "declaration") declarable_ = false;
   bool good;
   if (kind == "field")
     good = field(fields);
@@ -262,7 +270,7 @@ Decoder::Line Decoder::read(const std::vector<std::string_view>& fields) {
     // A record's fields and an enum's values come right after it.
     return Line::Malformed;
   else if (kind == "declaration")
-    good = function(fields);
+    good = declaration(fields);
   else if (kind == "record")
     good = record(fields);
   else if (kind == "enum")
@@ -274,20 +282,44 @@ Decoder::Line Decoder::read(const std::vector<std::string_view>& fields) {
   return good ? Line::Taken : Line::Malformed;
 }
 
-bool Decoder::function(const std::vector<std::string_view>& fields) {
-  if (fields.size() < 4 || fields[1].empty() || fields[2].empty()) return false;
+void Decoder::function(std::string_view name, std::size_t parameters, bool invalid) {
+  function_ = name;
+  parameters_ = parameters;
+  declarable_ = !invalid;
+}
+
+void Decoder::indexOf(const TypeUse& use) {
+  forEachType(use, [&](const TypeUse& each) {
+    std::uint64_t next = std::uint64_t(each.index) + 1;
+    if (each.kind == Kind::Record || each.pointsToRecord) records_ = std::max(records_, next);
+    if (each.kind == Kind::Enum) enums_ = std::max(enums_, next);
+    if (each.kind == Kind::Callback) callbacks_ = std::max(callbacks_, next);
+  });
+}
+
+bool Decoder::declaration(const std::vector<std::string_view>& fields) {
+  // Right after its function line, one for as many parameters.
+  if (!declarable_ || fields.size() != 3 + parameters_ || fields[1].empty()) return false;
+  declarable_ = false;
+  ++declared_;
+  // Checked all the same when not kept, and made only when kept: a
+  // toolkit's header declares ten thousand functions, a library a few.
+  bool kept = !wanted_ || wanted_->contains(function_);
   Function made;
-  made.declaration = fields[2];
-  std::optional<TypeUse> result = typeOf(fields[3], Place::Function);
-  if (!result) return false;
-  made.result = std::move(*result);
-  for (std::size_t i = 4; i < fields.size(); ++i) {
-    std::optional<TypeUse> parameter = typeOf(fields[i], Place::Function);
-    if (!parameter) return false;
-    made.parameters.push_back(std::move(*parameter));
+  for (std::size_t i = 2; i < fields.size(); ++i) {
+    std::optional<TypeUse> type = typeOf(fields[i], Place::Function);
+    if (!type) return false;
+    indexOf(*type);
+    if (!kept) continue;
+    if (i == 2)
+      made.result = std::move(*type);
+    else
+      made.parameters.push_back(std::move(*type));
   }
-  declared_.emplace_back(fields[1]);
-  return read_.functions.emplace(fields[1], std::move(made)).second;
+  if (!kept) return true;
+  made.declaration = fields[1];
+  read_.functions.emplace(function_, std::move(made));
+  return true;
 }
 
 bool Decoder::record(const std::vector<std::string_view>& fields) {
@@ -318,6 +350,7 @@ bool Decoder::field(const std::vector<std::string_view>& fields) {
   std::optional<TypeUse> type = typeOf(fields[2], Place::Field);
   auto offset = numberOf<std::uint64_t>(fields[3]);
   if (!type || !offset) return false;
+  indexOf(*type);
   made.type = std::move(*type);
   made.offsetBits = *offset;
   if (fields[4] != "-") {
@@ -366,25 +399,9 @@ bool Decoder::callback(const std::vector<std::string_view>& fields) {
   return true;
 }
 
-// Every index within its table, and no record held within itself by value,
-// nor nested deeper than kDeepestNesting.
-bool Decoder::wellFormed(const std::vector<std::string_view>& functions) {
-  if (fieldsDue_ || valuesDue_) return false;
-  for (std::string_view name : declared_)
-    if (!std::binary_search(functions.begin(), functions.end(), name)) return false;
-  bool inRange = true;
-  auto check = [&](const TypeUse& use) {
-    std::size_t size = use.kind == Kind::Record || use.pointsToRecord ? read_.records.size()
-                       : use.kind == Kind::Enum                       ? read_.enums.size()
-                       : use.kind == Kind::Callback                   ? read_.callbacks.size()
-                                                                      : SIZE_MAX;
-    if (use.index >= size) inRange = false;
-  };
-  for (auto& [name, function] : read_.functions) forEachTypeOf(function, check);
-  for (const Record& record : read_.records)
-    for (const Field& field : record.fields) forEachType(field.type, check);
-  if (!inRange) return false;
-
+// No record held within itself by value, nor nested deeper than
+// kDeepestNesting.
+bool Decoder::noRecordHoldsItself() const {
   // How deep each record nests, worked out without recursion: a record's
   // depth once all those it holds have theirs; 0 = not yet, kOpen = on the
   // way (met again: it holds itself).
@@ -419,12 +436,12 @@ bool Decoder::wellFormed(const std::vector<std::string_view>& functions) {
   return true;
 }
 
-bool Decoder::finish(const std::vector<std::string_view>& functions,
-                     const std::unordered_set<std::string_view>* wanted, Declarations& out) {
-  if (!wellFormed(functions)) return false;
+bool Decoder::finish(Declarations& out) {
+  if (fieldsDue_ || valuesDue_ || records_ > read_.records.size() ||
+      enums_ > read_.enums.size() || callbacks_ > read_.callbacks.size() ||
+      !noRecordHoldsItself())
+    return false;
   Declarations& all = read_;
-  if (wanted)
-    std::erase_if(all.functions, [&](const auto& entry) { return !wanted->contains(entry.first); });
 
   // What the kept functions reach, and what the records they reach hold.
   std::vector<bool> records(all.records.size()), enums(all.enums.size()),

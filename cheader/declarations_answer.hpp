@@ -6,6 +6,7 @@
 
 #include "cheader/c_declarations.hpp"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -13,19 +14,32 @@
 
 namespace DeclarationsAnswer {
 
-// Appends the lines that tell `declarations` (its header path aside) to
-// `text`.
-void encode(const CDeclarations::Declarations& declarations, std::string& text);
+// Appends the declaration line of the function `name` (to follow its
+// function line), when `declarations` has one.
+void encodeDeclaration(const CDeclarations::Declarations& declarations, const std::string& name,
+                       std::string& text);
 
-// Reads those lines one at a time, then checks and keeps them as a whole.
+// Appends the lines of `declarations`' records, enums and callbacks.
+void encodeTypes(const CDeclarations::Declarations& declarations, std::string& text);
+
+// Reads those lines one at a time, then checks and keeps them as a whole:
+// the declarations of the functions `wanted` names (all when it is null)
+// and only the records, enums and callbacks these reach.
 class Decoder {
  public:
   enum class Line { Other, Taken, Malformed };
 
+  explicit Decoder(const std::unordered_set<std::string_view>* wanted) : wanted_(wanted) {}
+
+  // Tells that a function line named `name`, with `parameters` parameters,
+  // was read: a declaration line may follow it, unless it is `invalid`.
+  void function(std::string_view name, std::size_t parameters, bool invalid);
+
   // Reads one line split at its tabs: Other when it is none of these lines
   // (its first field names another kind), Malformed when it is one but not
-  // well formed or out of its place (a field line where no record wants
-  // one, a record line while one still does).
+  // well formed or out of its place (a declaration not right after a
+  // function line, a field line where no record wants one, a record line
+  // while one still does).
   Line read(const std::vector<std::string_view>& fields);
 
   // True while a record's fields or an enum's values are still due: no
@@ -34,34 +48,38 @@ class Decoder {
 
   // True once any of these lines was read.
   bool any() const {
-    return !declared_.empty() || !read_.records.empty() || !read_.enums.empty() ||
+    return declared_ || !read_.records.empty() || !read_.enums.empty() ||
            !read_.callbacks.empty();
   }
 
-  // Checks what was read: every record's fields and every enum's values
+  // Checks what was read (every record's fields and every enum's values
   // given, every index within its table, no record holding itself by
-  // value, each declaration naming one of `functions` (the names of the
-  // function lines, sorted) once. On success, puts into `out` the declarations of
-  // the functions `wanted` names (all when null) and only the records,
-  // enums and callbacks they reach, renumbered in their order; false when
-  // anything is wrong.
-  bool finish(const std::vector<std::string_view>& functions,
-              const std::unordered_set<std::string_view>* wanted,
-              CDeclarations::Declarations& out);
+  // value) and on success puts what is kept into `out`, renumbered in its
+  // order; false when anything is wrong.
+  bool finish(CDeclarations::Declarations& out);
 
  private:
-  bool function(const std::vector<std::string_view>& fields);
+  bool declaration(const std::vector<std::string_view>& fields);
   bool record(const std::vector<std::string_view>& fields);
   bool field(const std::vector<std::string_view>& fields);
   bool enumeration(const std::vector<std::string_view>& fields);
   bool value(const std::vector<std::string_view>& fields);
   bool callback(const std::vector<std::string_view>& fields);
-  bool wellFormed(const std::vector<std::string_view>& functions);
+  bool noRecordHoldsItself() const;
+  // Notes the table index `use` (and any element of it) names.
+  void indexOf(const CDeclarations::TypeUse& use);
 
+  const std::unordered_set<std::string_view>* wanted_;
   CDeclarations::Declarations read_;
-  std::vector<std::string_view> declared_;  // the declarations' names, in order
-  std::size_t fieldsDue_ = 0;          // of the last record
-  std::size_t valuesDue_ = 0;          // of the last enum
+  // The function line a declaration may follow.
+  std::string_view function_;
+  std::size_t parameters_ = 0;
+  bool declarable_ = false;
+  std::size_t declared_ = 0;
+  std::size_t fieldsDue_ = 0;  // of the last record
+  std::size_t valuesDue_ = 0;  // of the last enum
+  // One past the largest index named into each table.
+  std::uint64_t records_ = 0, enums_ = 0, callbacks_ = 0;
 };
 
 }  // namespace DeclarationsAnswer

@@ -142,8 +142,9 @@ bool addFunction(const std::unordered_set<std::string_view>* wanted,
 
 std::string encode(const Reading& reading) {
   std::string text;
-  // About what a function's line takes, so that the text grows seldom.
-  text.reserve(64 + 80 * reading.functions.size());
+  // About what a function's lines take, its declaration's included, so
+  // that the text grows seldom.
+  text.reserve(64 + 240 * reading.functions.size());
   text += kFirstLine;
   text += "\nstatus ";
   text += reading.status == Status::Read ? "read" : "unparsed";
@@ -167,8 +168,9 @@ std::string encode(const Reading& reading) {
       text += wordOf(parameter.type);
     }
     text += '\n';
+    DeclarationsAnswer::encodeDeclaration(reading.declarations, name, text);
   }
-  DeclarationsAnswer::encode(reading.declarations, text);
+  DeclarationsAnswer::encodeTypes(reading.declarations, text);
   text += "end " + std::to_string(reading.functions.size()) + "\n";
   return text;
 }
@@ -202,19 +204,20 @@ std::optional<Reading> decode(std::string_view answer,
   std::vector<std::string_view> fields;
   std::vector<std::string_view> names;
   std::optional<std::string_view> end;
-  DeclarationsAnswer::Decoder declarations;
+  DeclarationsAnswer::Decoder declarations(wanted);
   while ((line = lines.next()) && !(end = valueOf(*line, "end"))) {
     split(*line, fields);
     DeclarationsAnswer::Decoder::Line read = declarations.read(fields);
     if (read == DeclarationsAnswer::Decoder::Line::Malformed) return std::nullopt;
     if (read == DeclarationsAnswer::Decoder::Line::Taken) continue;
     if (declarations.midway() || !addFunction(wanted, fields, names, reading)) return std::nullopt;
+    declarations.function(fields[1], (fields.size() - 4) / 2, fields[3] == "invalid");
   }
   std::optional<int> told = end ? countOf(*end) : std::nullopt;
   if (!told || std::size_t(*told) != names.size() || !lines.atEnd()) return std::nullopt;
   std::sort(names.begin(), names.end());
   if (std::adjacent_find(names.begin(), names.end()) != names.end()) return std::nullopt;
-  if (!declarations.finish(names, wanted, reading.declarations)) return std::nullopt;
+  if (!declarations.finish(reading.declarations)) return std::nullopt;
   if (reading.status == Status::Unparsed && (!names.empty() || declarations.any()))
     return std::nullopt;
   return reading;

@@ -11,9 +11,10 @@
 // and no parameters; a type is one word (see reader_answer.cpp); an unnamed
 // parameter has an empty name.
 // Before the end line, what an include needs besides (CDeclarations::
-// Declarations), in any order but with each record's fields and each
-// enum's values right after it:
-//   declaration NAME TEXT RESULT [PARAMETER]...   (a function line's NAME, once)
+// Declarations): right after a function line (not an invalid one) its
+// declaration, then in any order the records, enums and callbacks, each
+// record's fields and each enum's values right after it:
+//   declaration TEXT RESULT [PARAMETER]...        (one type for each parameter)
 //   record NAME KIND SIZE ALIGN N                 (then N field lines)
 //   field NAME TYPE OFFSET-BITS WIDTH             (WIDTH "-" unless a bit-field)
 //   enum NAME INTEGER N                           (then N value lines)

@@ -156,10 +156,12 @@ Reading withDeclarations() {
   TypeUse wide = indexed(Kind::Unbindable, CType::Unbindable, 0, 16);
   TypeUse toOpaque = indexed(Kind::Pointer, CType::Pointer, 3);
   toOpaque.pointsToRecord = true;
-  d.functions["all_types"] = {"void all_types(_Bool b, ...)", scalar(CType::Void),
+  d.functions["all_types"] = {"void all_types(_Bool b, unsigned char uc, char c, ...)", scalar(CType::Void),
                               {toRecord, indexed(Kind::Enum, CType::Long, 1),
                                indexed(Kind::Callback, CType::Pointer, 0), scalar(CType::Text),
-                               pointer(), scalar(CType::Unbindable), toOpaque}};
+                               pointer(), scalar(CType::Unbindable), toOpaque,
+                               scalar(CType::Long), scalar(CType::LongLong), scalar(CType::Float),
+                               scalar(CType::Double), scalar(CType::Text), pointer()}};
   d.functions["printf_like"] = {"int printf_like(const char *format, ...)", scalar(CType::Int),
                                 {scalar(CType::Text)}};
   d.functions["gr\xc3\xb6\xc3\x9f" "e"] = {"struct s gr\xc3\xb6\xc3\x9f" "e(int, int)",
@@ -249,7 +251,7 @@ TEST(ReaderAnswer, MalformedDeclarationsAreNoAnswer) {
   const std::string end = "end 1\n";
   const std::string record = "record\ts\tstruct\t8\t4\t1\nfield\ta\tint\t0\t-\n";
   const std::string good[] = {
-      "declaration\tf\tint f(int x)\tint\tpointer>0\n" + record,
+      "declaration\tint f(int x)\tint\tpointer>0\n" + record,
       record + "record\tt\tunion\t8\t8\t1\nfield\t\tarray*2:array*3:record>0\t0\t-\n",
       "enum\te\tllong\t1\nvalue\tE\t-9223372036854775808\n",
       "callback\tc\tvoid\tvariadic\tx\ttext\t\tunbindable\n",
@@ -257,12 +259,14 @@ TEST(ReaderAnswer, MalformedDeclarationsAreNoAnswer) {
   };
   for (const std::string& lines : good) EXPECT_TRUE(ReaderAnswer::decode(head + f + lines + end)) << lines;
   const std::pair<const char*, std::string> cases[] = {
-      {"a declaration of no function", "declaration\tg\tint g(void)\tint\n"},
-      {"a declaration twice", "declaration\tf\tint f(int)\tint\tint\ndeclaration\tf\tint f(int)\tint\tint\n"},
-      {"a declaration without text", "declaration\tf\t\tint\tint\n"},
-      {"a pointer to no record", "declaration\tf\tint f(int)\tint\tpointer>0\n"},
-      {"a record index past the table", record + "declaration\tf\tint f(int)\trecord>1\tint\n"},
-      {"an array in a declaration", "declaration\tf\tint f(int)\tint\tarray*2:int\n"},
+      {"a declaration twice", "declaration\tint f(int)\tint\tint\ndeclaration\tint f(int)\tint\tint\n"},
+      {"a declaration without text", "declaration\t\tint\tint\n"},
+      {"a declaration with a parameter too few", "declaration\tint f(int)\tint\n"},
+      {"a declaration with a parameter too many", "declaration\tint f(int)\tint\tint\tint\n"},
+      {"a declaration after another line", record + "declaration\tint f(int)\tint\tint\n"},
+      {"a pointer to no record", "declaration\tint f(int)\tint\tpointer>0\n"},
+      {"a record index past the table", "declaration\tint f(int)\trecord>1\tint\n" + record},
+      {"an array in a declaration", "declaration\tint f(int)\tint\tarray*2:int\n"},
       {"fewer fields than told", "record\ts\tstruct\t8\t4\t2\nfield\ta\tint\t0\t-\n"},
       {"a field without a record", "field\ta\tint\t0\t-\n"},
       {"a function line between fields",
@@ -278,10 +282,10 @@ TEST(ReaderAnswer, MalformedDeclarationsAreNoAnswer) {
       {"a bad bit width", "record\ts\tstruct\t8\t4\t1\nfield\ta\tint\t0\t-1\n"},
       {"a field offset not a number", "record\ts\tstruct\t8\t4\t1\nfield\ta\tint\tx\t-\n"},
       {"an array without an element", "record\ts\tstruct\t8\t4\t1\nfield\ta\tarray*2\t0\t-\n"},
-      {"unbindable bytes outside a field", "declaration\tf\tint f(int)\tint\tunbindable*16\n"},
+      {"unbindable bytes outside a field", "declaration\tint f(int)\tint\tunbindable*16\n"},
       {"an enum of a float", "enum\te\tdouble\t0\n"},
-      {"an enum index past the table", "declaration\tf\tint f(int)\tint\tenum>0:int\n"},
-      {"an enum use without its integer", "enum\te\tint\t0\ndeclaration\tf\tint f(int)\tint\tenum>0\n"},
+      {"an enum index past the table", "declaration\tint f(int)\tint\tenum>0:int\n"},
+      {"an enum use without its integer", "declaration\tint f(int)\tint\tenum>0\nenum\te\tint\t0\n"},
       {"more values than told", "enum\te\tint\t0\nvalue\tE\t1\n"},
       {"fewer values than told", "enum\te\tint\t2\nvalue\tE\t1\n"},
       {"a value past 64 bits", "enum\te\tint\t1\nvalue\tE\t9223372036854775808\n"},
@@ -289,10 +293,12 @@ TEST(ReaderAnswer, MalformedDeclarationsAreNoAnswer) {
       {"a callback reaching a record", record + "callback\tc\trecord>0\tfixed\n"},
       {"a callback of an unknown kind", "callback\tc\tvoid\tvarargs\n"},
       {"a callback parameter without a type", "callback\tc\tvoid\tfixed\tx\n"},
-      {"a callback index past the table", "declaration\tf\tint f(int)\tint\tcallback>0\n"},
+      {"a callback index past the table", "declaration\tint f(int)\tint\tcallback>0\n"},
   };
   for (const auto& [what, lines] : cases)
     EXPECT_FALSE(ReaderAnswer::decode(head + f + lines + end)) << what;
+  EXPECT_FALSE(ReaderAnswer::decode(head + "function\tg\tunbindable\tinvalid\ndeclaration\tint g(void)\tint\n" + f + end))
+      << "a declaration of an invalid function";
   EXPECT_FALSE(ReaderAnswer::decode("tolvane-header-reader 1\nstatus unparsed\nerrors 0\n" +
                                     std::string("enum\te\tint\t0\n") + "end 0\n"))
       << "declarations of an unparsed header";
