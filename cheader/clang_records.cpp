@@ -170,8 +170,7 @@ struct Collector::State {
   }
 
   TypeUse use(CXType written, Place place, CXCursor declarer, const Where& where);
-  TypeUse pointerUse(const Peeled& peeled, Place place, CXCursor declarer,
-                     const Where& where);
+  TypeUse pointerUse(const Peeled& peeled, Place place, CXCursor declarer, const Where& where);
   TypeUse arrayUse(const CXType& type, Place place, CXCursor declarer, const Where& where);
   std::uint32_t record(const CXType& type, const Peeled& peeled);
   void layOut(const CXType& type, const std::string& usr, Record& record);
@@ -215,9 +214,7 @@ std::string Collector::State::printed(CXCursor cursor) {
   return plainDeclaration(ClangReader::text(clang_getCursorPrettyPrinted(cursor, policy)));
 }
 
-
-TypeUse Collector::State::use(CXType written, Place place, CXCursor declarer,
-                              const Where& where) {
+TypeUse Collector::State::use(CXType written, Place place, CXCursor declarer, const Where& where) {
   Peeled peeled = peel(written);
   const CXType& type = peeled.type;
   switch (type.kind) {
@@ -385,8 +382,8 @@ std::uint32_t Collector::State::enumeration(const CXType& type, const Peeled& pe
 
 std::uint32_t Collector::State::callback(const CXType& function, const Peeled& peeled,
                                          CXCursor declarer, const Where& where) {
-  std::string key = peeled.named ? ClangReader::text(clang_getCursorUSR(peeled.typedefDecl))
-                                 : where.key();
+  std::string key =
+      peeled.named ? ClangReader::text(clang_getCursorUSR(peeled.typedefDecl)) : where.key();
   auto [entry, added] = callbacks.try_emplace(key, std::uint32_t(out.callbacks.size()));
   if (!added) return entry->second;
   Callback made;
@@ -401,15 +398,13 @@ std::uint32_t Collector::State::callback(const CXType& function, const Peeled& p
     if (names.size() != std::size_t(count > 0 ? count : 0)) names.assign(count, "");
     for (int i = 0; i < count; ++i)
       made.parameters.emplace_back(
-          names[i],
-          use(clang_getArgType(function, unsigned(i)), Place::Callback, named, where));
+          names[i], use(clang_getArgType(function, unsigned(i)), Place::Callback, named, where));
   }
   out.callbacks.push_back(std::move(made));
   return entry->second;
 }
 
-Collector::Collector(CDeclarations::Declarations& into)
-    : state_(std::make_unique<State>(into)) {
+Collector::Collector(CDeclarations::Declarations& into) : state_(std::make_unique<State>(into)) {
   // As many as a toolkit's header declares, as the prototypes are.
   into.functions.reserve(16384);
 }
@@ -442,8 +437,8 @@ void Collector::add(CXCursor cursor, const std::string& name,
     CXType written = clang_getCursorType(argument);
     made.parameters.push_back(state.functionUse(written, argument, {&name, i + 1}));
     if (i) text += ", ";
-    composed = composed && appendDeclarator(text, state.spelling(written),
-                                            prototype.parameters[i].name);
+    composed =
+        composed && appendDeclarator(text, state.spelling(written), prototype.parameters[i].name);
   }
   if (prototype.variadic)
     text += count ? ", ..." : "...";

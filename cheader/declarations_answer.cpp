@@ -86,8 +86,9 @@ std::optional<std::int64_t> signedOf(std::string_view digits) {
   if (negative) digits.remove_prefix(1);
   std::optional<std::uint64_t> magnitude = numberOf<std::uint64_t>(digits);
   if (!magnitude) return std::nullopt;
-  if (!negative) return *magnitude > std::uint64_t(INT64_MAX) ? std::nullopt
-                                                                : std::optional(std::int64_t(*magnitude));
+  if (!negative)
+    return *magnitude > std::uint64_t(INT64_MAX) ? std::nullopt
+                                                 : std::optional(std::int64_t(*magnitude));
   if (*magnitude == 0 || *magnitude > std::uint64_t(INT64_MAX) + 1) return std::nullopt;
   return std::int64_t(0 - *magnitude);
 }
@@ -162,8 +163,9 @@ std::optional<TypeUse> typeOf(std::string_view word, Place place) {
   } else if ((index = after(word, "enum>"))) {
     use.kind = Kind::Enum;
     std::size_t colon = index->find(':');
-    std::optional<CType> integer =
-        colon == std::string_view::npos ? std::nullopt : ReaderAnswer::typeOf(index->substr(colon + 1));
+    std::optional<CType> integer = colon == std::string_view::npos
+                                       ? std::nullopt
+                                       : ReaderAnswer::typeOf(index->substr(colon + 1));
     if (!integer || !isInteger(*integer)) return std::nullopt;
     use.scalar = *integer;
     index = index->substr(0, colon);
@@ -437,9 +439,8 @@ bool Decoder::noRecordHoldsItself() const {
 }
 
 bool Decoder::finish(Declarations& out) {
-  if (fieldsDue_ || valuesDue_ || records_ > read_.records.size() ||
-      enums_ > read_.enums.size() || callbacks_ > read_.callbacks.size() ||
-      !noRecordHoldsItself())
+  if (fieldsDue_ || valuesDue_ || records_ > read_.records.size() || enums_ > read_.enums.size() ||
+      callbacks_ > read_.callbacks.size() || !noRecordHoldsItself())
     return false;
   Declarations& all = read_;
 

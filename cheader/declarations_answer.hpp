@@ -48,8 +48,7 @@ class Decoder {
 
   // True once any of these lines was read.
   bool any() const {
-    return declared_ || !read_.records.empty() || !read_.enums.empty() ||
-           !read_.callbacks.empty();
+    return declared_ || !read_.records.empty() || !read_.enums.empty() || !read_.callbacks.empty();
   }
 
   // Checks what was read (every record's fields and every enum's values

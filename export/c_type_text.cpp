@@ -82,6 +82,9 @@ Given distinct(std::unordered_map<std::string, Entry>& taken, const std::string&
   std::string name = PureBasicNames::identifier(base);
   if (name.empty() || (name[0] >= '0' && name[0] <= '9')) name.insert(0, "_");
   name += PureBasicNames::keywordSuffix(name);
+  // The include names the prototypes of its functions "proto_" + name.
+  if (std::is_same_v<Entry, Names::Type> && PureBasicNames::folded(name).starts_with("proto_"))
+    name.insert(0, "c_");
   for (int n = 1;; ++n) {
     std::string candidate = n == 1 ? name : name + "_" + std::to_string(n);
     auto [found, added] = taken.try_emplace(PureBasicNames::folded(candidate), entry);
@@ -98,10 +101,10 @@ Given distinct(std::unordered_map<std::string, Entry>& taken, const std::string&
 // One field line of a Structure, at clang's offset, with PureBasic's size
 // and alignment for what it writes. A field of no size is a comment.
 struct Member {
-  std::string base;     // the C name, or the kind of a field made here
-  bool made = false;    // a padding or covering field, named here
-  bool pointer = false; // written "*name"
-  std::string suffix;   // after the name: ".l", ".z_stream", ".a[12]"
+  std::string base;      // the C name, or the kind of a field made here
+  bool made = false;     // a padding or covering field, named here
+  bool pointer = false;  // written "*name"
+  std::string suffix;    // after the name: ".l", ".z_stream", ".a[12]"
   std::string comment;
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
@@ -132,7 +135,8 @@ Member bits(std::uint64_t offset, std::uint64_t size, std::string comment) {
       {8, ".q"}, {4, ".l"}, {2, ".w"}};
   for (const auto& [unit, suffix] : kUnits) {
     if (offset % unit || size % unit) continue;
-    Member made{"bits", true, false, std::string(suffix), std::move(comment), offset, size, unit, {}};
+    Member made{"bits", true, false, std::string(suffix), std::move(comment), offset,
+                size,   unit, {}};
     if (size != unit) made.suffix += "[" + std::to_string(size / unit) + "]";
     return made;
   }
@@ -173,9 +177,13 @@ std::uint64_t layOut(const std::vector<Item>& items, bool alignC,
 class Writer {
  public:
   Writer(std::string& out, const Declarations& header, Names& names)
-      : out_(out), header_(header), names_(names),
-        recordNames_(header.records.size()), written_(header.records.size()),
-        callbackNames_(header.callbacks.size()), places_(header.callbacks.size()) {}
+      : out_(out),
+        header_(header),
+        names_(names),
+        recordNames_(header.records.size()),
+        written_(header.records.size()),
+        callbackNames_(header.callbacks.size()),
+        places_(header.callbacks.size()) {}
 
   void reach(const IncludeBlock::Bound& bound);
   void writeEnumerators();
@@ -189,7 +197,7 @@ class Writer {
     std::uint64_t align = 1;
   };
 
-  void reachUse(const TypeUse& use, const std::string& place);
+  void reachUse(const TypeUse& use, const std::string& owner, std::string_view part);
   void reachRecord(std::uint32_t index);
   std::string identity(const std::string& cName, char kind, std::uint32_t index) const;
   Given recordName(std::uint32_t index, const std::string& suggested);
@@ -215,7 +223,7 @@ class Writer {
   std::vector<std::string> places_;  // where an unnamed callback was first met
 };
 
-void Writer::reachUse(const TypeUse& use, const std::string& place) {
+void Writer::reachUse(const TypeUse& use, const std::string& owner, std::string_view part) {
   const TypeUse* at = &use;
   while (at->kind == Kind::Array && !at->element.empty()) at = &at->element[0];
   auto mark = [](std::vector<bool>& seen, std::vector<std::uint32_t>& order, std::uint32_t index) {
@@ -226,27 +234,26 @@ void Writer::reachUse(const TypeUse& use, const std::string& place) {
     return true;
   };
   if (at->kind == Kind::Enum) mark(enumReached_, enums_, at->index);
+  // Named after its place only when it is met first: a block may bind
+  // tens of thousands of functions.
   if (at->kind == Kind::Callback && mark(callbackReached_, callbacks_, at->index))
-    places_[at->index] = place;
-  if ((at->kind == Kind::Record || at->pointsToRecord) &&
-      mark(recordReached_, records_, at->index))
+    places_[at->index] = owner + "_" + std::string(part);
+  if ((at->kind == Kind::Record || at->pointsToRecord) && mark(recordReached_, records_, at->index))
     reachRecord(at->index);
 }
 
 void Writer::reachRecord(std::uint32_t index) {
   const Record& record = header_.records[index];
+  static const std::string kAnonymous = "field";
   for (const Field& field : record.fields)
-    reachUse(field.type, (record.name.empty() ? std::string("field") : record.name) + "_" + field.name);
+    reachUse(field.type, record.name.empty() ? kAnonymous : record.name, field.name);
 }
 
 void Writer::reach(const IncludeBlock::Bound& bound) {
   const Function& function = *bound.function;
-  // The prototypes the include writes for its functions are named so.
-  names_.types.try_emplace(PureBasicNames::folded("proto_" + bound.name),
-                           Names::Type{"\x01" + bound.name});
-  reachUse(function.result, bound.name + "_result");
+  reachUse(function.result, bound.name, "result");
   for (std::size_t i = 0; i < function.parameters.size(); ++i)
-    reachUse(function.parameters[i], bound.name + "_" + std::to_string(i + 1));
+    reachUse(function.parameters[i], bound.name, std::to_string(i + 1));
 }
 
 void Writer::writeEnumerators() {
@@ -277,8 +284,7 @@ std::string Writer::identity(const std::string& cName, char kind, std::uint32_t 
 Given Writer::recordName(std::uint32_t index, const std::string& suggested) {
   const Record& record = header_.records[index];
   std::string id = identity(record.name, 'r', index);
-  return distinct(names_.types, record.name.empty() ? suggested : record.name, id,
-                  Names::Type{id});
+  return distinct(names_.types, record.name.empty() ? suggested : record.name, id, Names::Type{id});
 }
 
 // A field of an anonymous structure or union without a name of its own:
@@ -289,8 +295,8 @@ bool Writer::isInlined(const Field& field) const {
   return inner.name.empty() && inner.complete;
 }
 
-void Writer::bitFields(const Record& record, std::size_t& i, std::uint64_t base,
-                       std::uint64_t end, std::vector<Member>& into) {
+void Writer::bitFields(const Record& record, std::size_t& i, std::uint64_t base, std::uint64_t end,
+                       std::vector<Member>& into) {
   std::size_t first = i;
   std::string comment = "bit-fields:";
   std::uint64_t startBit = record.fields[first].offsetBits / 8 * 8;
@@ -351,7 +357,8 @@ std::optional<Member> Writer::member(const Field& field, std::uint64_t base,
       if (type->kind == Kind::Callback) made.comment = callbackNames_[type->index].name;
       break;
     case Kind::Record: {
-      std::optional<Layout> layout = writeRecord(type->index, owner + "_" + (field.name.empty() ? "anon" : field.name));
+      std::optional<Layout> layout =
+          writeRecord(type->index, owner + "_" + (field.name.empty() ? "anon" : field.name));
       if (!layout) break;
       unit = layout->size;
       made.align = layout->align;
@@ -409,7 +416,8 @@ void Writer::structMembers(const Record& record, std::uint64_t base, const std::
       for (const Member& each : group.members) largest = std::max(largest, each.size);
       // The group is as large as clang makes the union, whichever way
       // PureBasic rounds a StructureUnion.
-      if (largest < inner.size) group.members.push_back(bytes("size", offset, inner.size, "the union's size"));
+      if (largest < inner.size)
+        group.members.push_back(bytes("size", offset, inner.size, "the union's size"));
       items.push_back(std::move(group));
     } else if (std::optional<Member> made = member(field, base, owner)) {
       items.push_back({false, {std::move(*made)}});
@@ -420,7 +428,7 @@ void Writer::structMembers(const Record& record, std::uint64_t base, const std::
 // The record's layout as written, writing it (and first what it holds)
 // unless it was; nullopt for an opaque record, which is not written.
 std::optional<CTypeText::Writer::Layout> Writer::writeRecord(std::uint32_t index,
-                                                              const std::string& suggested) {
+                                                             const std::string& suggested) {
   if (written_[index]) return written_[index];
   const Record& record = header_.records[index];
   if (!record.complete) return std::nullopt;
@@ -440,7 +448,8 @@ std::optional<CTypeText::Writer::Layout> Writer::writeRecord(std::uint32_t index
     unionMembers(record, 0, owner, group.members);
     std::uint64_t largest = 0;
     for (const Member& each : group.members) largest = std::max(largest, each.size);
-    if (largest < record.size) group.members.push_back(bytes("size", 0, record.size, "the union's size"));
+    if (largest < record.size)
+      group.members.push_back(bytes("size", 0, record.size, "the union's size"));
     items.push_back(std::move(group));
   } else {
     structMembers(record, 0, owner, items);
@@ -464,7 +473,8 @@ std::optional<CTypeText::Writer::Layout> Writer::writeRecord(std::uint32_t index
           start = std::min(start, member.offset);
           end = std::max(end, member.offset + member.size);
         }
-      if (start != UINT64_MAX && start > at) padded.push_back({false, {bytes("pad", at, start - at, "")}});
+      if (start != UINT64_MAX && start > at)
+        padded.push_back({false, {bytes("pad", at, start - at, "")}});
       if (start != UINT64_MAX) at = std::max(at, end);
       padded.push_back(std::move(item));
     }
@@ -491,7 +501,8 @@ void Writer::emit(const std::string& name, bool alignC, std::vector<Item>& items
   out_ += "CompilerIf Not Defined(" + name + ", #PB_Structure)";
   out_ += kCrLf;
   out_ += "  Structure " + name;
-  out_ += alignC ? " Align #PB_Structure_AlignC" : "  ; packed: the padding fields give C's offsets";
+  out_ +=
+      alignC ? " Align #PB_Structure_AlignC" : "  ; packed: the padding fields give C's offsets";
   out_ += kCrLf;
   for (const Item& item : items) {
     std::string indent = item.isUnion ? "      " : "    ";
@@ -533,8 +544,8 @@ void Writer::nameCallbacks() {
   for (std::uint32_t index : callbacks_) {
     const Callback& callback = header_.callbacks[index];
     std::string id = identity(callback.name, 'c', index);
-    callbackNames_[index] = distinct(names_.types, callback.name.empty() ? places_[index] : callback.name,
-                                     id, Names::Type{id});
+    callbackNames_[index] = distinct(
+        names_.types, callback.name.empty() ? places_[index] : callback.name, id, Names::Type{id});
   }
 }
 
@@ -563,15 +574,16 @@ void Writer::writeCallbacks() {
     const Callback& callback = header_.callbacks[index];
     std::optional<std::string> parameters = parameterList(callback);
     if (!parameters) {
-      out_ += "; " + given.name + (callback.variadic ? ": variadic" : ": passes a type no prototype can") +
+      out_ += "; " + given.name +
+              (callback.variadic ? ": variadic" : ": passes a type no prototype can") +
               ", no PrototypeC";
       out_ += kCrLf;
       continue;
     }
     std::optional<std::string> result = TypeTable::returnType(callback.result.scalar);
     std::string suffix = result ? "." + result->substr(0, 1) : "";
-    out_ += "CompilerIf Not Defined(" + given.name + ", #PB_Prototype) : PrototypeC" + suffix + " " +
-            given.name + "(" + *parameters + ") : CompilerEndIf";
+    out_ += "CompilerIf Not Defined(" + given.name + ", #PB_Prototype) : PrototypeC" + suffix +
+            " " + given.name + "(" + *parameters + ") : CompilerEndIf";
     out_ += kCrLf;
   }
 }

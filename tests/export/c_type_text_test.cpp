@@ -51,7 +51,8 @@ std::vector<std::string> cflags(const std::string& package) {
 }
 
 // The header as the header reader reads it, every function kept.
-std::optional<Reading> readHeader(const std::string& header, const std::vector<std::string>& flags) {
+std::optional<Reading> readHeader(const std::string& header,
+                                  const std::vector<std::string>& flags) {
   std::vector<std::string> argv = {TOLVANE_HEADER_READER, header};
   argv.insert(argv.end(), flags.begin(), flags.end());
   auto child = ChildProcess::startWithOutputPipe(argv, {});
@@ -80,7 +81,8 @@ std::string blockOf(const Reading& reading) {
 // ---------------------------------------------------------------------
 // PureBasic's layout of the written text, on x86-64: a field's size by its
 // type (PUREBASIC.md), `Align #PB_Structure_AlignC` as C's natural rules,
-// no Align as no padding at all, StructureUnion members on one offset.
+// no Align as no padding at all, StructureUnion members on one offset, the
+// union as large as its largest member.
 
 struct PbStructure {
   std::uint64_t size = 0;
@@ -208,7 +210,9 @@ class PbLayout {
     }
     at_ = roundUp(at_, align);
     for (const Parsed& member : union_) place(member.name, at_);
-    at_ += alignC_ ? roundUp(size, align) : size;
+    // As large as its largest member: how PureBasic rounds a union is not
+    // told, and the text must not depend on it.
+    at_ += size;
     current_.align = std::max(current_.align, align);
   }
 
@@ -326,7 +330,8 @@ Compared compareLayouts(const std::string& text, const ClangLayout& clang,
           << name << "\\" << field;
     }
   }
-  for (const std::string& name : required) EXPECT_TRUE(seen.contains(name)) << name << " not written";
+  for (const std::string& name : required)
+    EXPECT_TRUE(seen.contains(name)) << name << " not written";
   return compared;
 }
 
@@ -339,16 +344,22 @@ struct HeaderCase {
 
 TEST(CTypeText, EveryStructureWrittenHasClangsLayoutByPureBasicsRules) {
   const HeaderCase cases[] = {
-      {TOLVANE_C_TYPES_FIXTURE, "",
-       {"ct_plain", "ct_packed", "ct_aligned", "ct_bits", "ct_flexible", "ct_anonymous",
-        "ct_union", "ct_nested", "ct_names", "ct_with_callbacks"},
+      {TOLVANE_C_TYPES_FIXTURE,
+       "",
+       {"ct_plain", "ct_packed", "ct_aligned", "ct_bits", "ct_flexible", "ct_anonymous", "ct_union",
+        "ct_rounded", "ct_nested", "ct_names", "ct_with_callbacks"},
        {{"ct_aligned", 32}, {"ct_nested", 240}}},
       {"/usr/include/zlib.h", "", {"z_stream", "gz_header"}, {{"z_stream", 112}}},
       {"/usr/include/sqlite3.h", "", {"sqlite3_vfs", "sqlite3_index_info"}, {}},
       {"/usr/include/glib-2.0/glib.h", "glib-2.0", {"GList", "GError", "GHashTableIter"}, {}},
-      {"/usr/include/glib-2.0/glib-object.h", "gobject-2.0", {"GValue", "GTypeInfo", "GClosure"}, {}},
-      {"/usr/include/gtk-2.0/gtk/gtk.h", "gtk+-2.0",
-       {"GtkWidget", "GtkRequisition", "GdkEventButton"}, {}},
+      {"/usr/include/glib-2.0/glib-object.h",
+       "gobject-2.0",
+       {"GValue", "GTypeInfo", "GClosure"},
+       {}},
+      {"/usr/include/gtk-2.0/gtk/gtk.h",
+       "gtk+-2.0",
+       {"GtkWidget", "GtkRequisition", "GdkEventButton"},
+       {}},
       {"/usr/include/openssl/evp.h", "openssl", {}, {}},
       {"/usr/include/python3.11/Python.h", "python3", {"PyObject", "PyTypeObject"}, {}},
   };
@@ -358,12 +369,14 @@ TEST(CTypeText, EveryStructureWrittenHasClangsLayoutByPureBasicsRules) {
       std::printf("skipped: %s is not installed\n", each.header);
       continue;
     }
-    std::vector<std::string> flags = *each.package ? cflags(each.package) : std::vector<std::string>{};
+    std::vector<std::string> flags =
+        *each.package ? cflags(each.package) : std::vector<std::string>{};
     std::optional<Reading> reading = readHeader(each.header, flags);
     ASSERT_TRUE(reading);
     ASSERT_EQ(reading->status, CDeclarations::Status::Read);
     std::string text = blockOf(*reading);
-    if (const char* dump = std::getenv("TOLVANE_DUMP_BLOCK"); dump && std::string(dump) == each.header)
+    if (const char* dump = std::getenv("TOLVANE_DUMP_BLOCK");
+        dump && std::string(dump) == each.header)
       std::fwrite(text.data(), 1, text.size(), stderr);
     ClangLayout clang(each.header, flags);
     ASSERT_TRUE(clang.parsed());
@@ -410,13 +423,19 @@ TEST(CTypeText, EnumeratorsAndCallbacksOfTheFixture) {
       "CompilerIf Not Defined(CT_SMALL_A, #PB_Constant) : #CT_SMALL_A = 0 : CompilerEndIf",
       "CompilerIf Not Defined(CT_SMALL_B, #PB_Constant) : #CT_SMALL_B = 7 : CompilerEndIf",
       "CompilerIf Not Defined(CT_SMALL_C, #PB_Constant) : #CT_SMALL_C = -3 : CompilerEndIf",
-      "CompilerIf Not Defined(CT_WIDE_HIGH, #PB_Constant) : #CT_WIDE_HIGH = $8000000000000000 : CompilerEndIf",
+      "CompilerIf Not Defined(CT_WIDE_HIGH, #PB_Constant) : #CT_WIDE_HIGH = $8000000000000000 : "
+      "CompilerEndIf",
       "CompilerIf Not Defined(CT_WIDE_ALL, #PB_Constant) : #CT_WIDE_ALL = -1 : CompilerEndIf",
-      "CompilerIf Not Defined(CT_SIGNED_LEAST, #PB_Constant) : #CT_SIGNED_LEAST = $8000000000000000 : CompilerEndIf",
-      "CompilerIf Not Defined(CT_SIGNED_MOST, #PB_Constant) : #CT_SIGNED_MOST = 9223372036854775807 : CompilerEndIf",
-      "CompilerIf Not Defined(ct_compare, #PB_Prototype) : PrototypeC.L ct_compare(*left, *right, *data_) : CompilerEndIf",
-      "CompilerIf Not Defined(ct_notify_fn, #PB_Prototype) : PrototypeC ct_notify_fn(*data_, why.l) : CompilerEndIf",
-      "CompilerIf Not Defined(ct_with_callbacks_in_place, #PB_Prototype) : PrototypeC ct_with_callbacks_in_place(code.l, amount.d) : CompilerEndIf",
+      "CompilerIf Not Defined(CT_SIGNED_LEAST, #PB_Constant) : #CT_SIGNED_LEAST = "
+      "$8000000000000000 : CompilerEndIf",
+      "CompilerIf Not Defined(CT_SIGNED_MOST, #PB_Constant) : #CT_SIGNED_MOST = "
+      "9223372036854775807 : CompilerEndIf",
+      "CompilerIf Not Defined(ct_compare, #PB_Prototype) : PrototypeC.L ct_compare(*left, *right, "
+      "*data_) : CompilerEndIf",
+      "CompilerIf Not Defined(ct_notify_fn, #PB_Prototype) : PrototypeC ct_notify_fn(*data_, "
+      "why.l) : CompilerEndIf",
+      "CompilerIf Not Defined(ct_with_callbacks_in_place, #PB_Prototype) : PrototypeC "
+      "ct_with_callbacks_in_place(code.l, amount.d) : CompilerEndIf",
       "; ct_printf: variadic, no PrototypeC",
   };
   std::size_t firstStructure = lineOf(lines, "CompilerIf Not Defined(ct_plain, #PB_Structure)");
@@ -425,8 +444,10 @@ TEST(CTypeText, EnumeratorsAndCallbacksOfTheFixture) {
     std::size_t at = lineOf(lines, line);
     ASSERT_LT(at, lines.size()) << line;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
-    if (line.find("#PB_Constant") != std::string::npos) EXPECT_LT(at, firstStructure) << line;
-    else EXPECT_GT(at, firstStructure) << line;
+    if (line.find("#PB_Constant") != std::string::npos)
+      EXPECT_LT(at, firstStructure) << line;
+    else
+      EXPECT_GT(at, firstStructure) << line;
   }
   // A callback field tells its prototype; an opaque record is a handle.
   EXPECT_LT(lineOf(lines, "    *compare ; ct_compare"), lines.size());
