@@ -62,12 +62,15 @@ enum class Status {
 struct TypeUse {
   enum class Kind : std::uint8_t {
     Scalar,      // a type of the table: `scalar` (Text included)
-    Pointer,     // any other data pointer; to a record when `pointsToRecord`
+    Pointer,     // any other data pointer; to records[index] (through any number
+                 // of pointers) when `pointsToRecord`, told of a function's own
+                 // parameters and result only
     Array,       // `count` elements of `element[0]`
     Record,      // a structure or union by value: records[index]
     Enum,        // enums[index], passed as its integer `scalar`
     Callback,    // a pointer to a function: callbacks[index]
-    Unbindable,  // anything else (long double, __int128, vectors, ...)
+    Unbindable,  // anything else (long double, __int128, vectors, ...); a
+                 // member's `count` is its size in bytes
   };
   Kind kind = Kind::Unbindable;
   TypeTable::CType scalar = TypeTable::CType::Unbindable;

@@ -1,6 +1,8 @@
 #include "cheader/clang_reader.hpp"
 
 #include "cheader/clang_macros.hpp"
+#include "cheader/clang_records.hpp"
+#include "cheader/clang_types.hpp"
 
 #include <clang-c/Index.h>
 
@@ -34,12 +36,16 @@ const char* resourceDir() {
   return present ? TOLVANE_CLANG_RESOURCE_DIR : "";
 }
 
+}  // namespace
+
 std::string text(CXString string) {
   const char* chars = clang_getCString(string);
   std::string copy = chars ? chars : "";
   clang_disposeString(string);
   return copy;
 }
+
+namespace {
 
 // An enum passes as its integer type, which clang sizes from its values.
 CType enumeration(CXType type) {
@@ -57,6 +63,8 @@ CType pointer(CXType type) {
   bool plainChar = pointee.kind == CXType_Char_S || pointee.kind == CXType_Char_U;
   return plainChar && clang_isConstQualifiedType(pointee) ? CType::Text : CType::Pointer;
 }
+
+}  // namespace
 
 CType classify(CXType written) {
   CXType type = clang_getCanonicalType(written);
@@ -88,6 +96,8 @@ CType classify(CXType written) {
     default: return CType::Unbindable;
   }
 }
+
+namespace {
 
 // True when `type`, as written, is or is made of a type clang could not
 // read (an unknown name is read as int): its own declaration marked
@@ -158,11 +168,19 @@ Prototype prototype(CXCursor cursor, bool checked) {
   return proto;
 }
 
+struct Walk {
+  Reading& reading;
+  ClangRecords::Collector& records;
+};
+
 CXChildVisitResult visit(CXCursor cursor, CXCursor, CXClientData data) {
   if (clang_getCursorKind(cursor) == CXCursor_FunctionDecl) {
-    Reading& reading = *static_cast<Reading*>(data);
-    auto [entry, added] = reading.functions.try_emplace(text(clang_getCursorSpelling(cursor)));
-    if (added) entry->second = prototype(cursor, reading.errors > 0);
+    Walk& walk = *static_cast<Walk*>(data);
+    auto [entry, added] = walk.reading.functions.try_emplace(text(clang_getCursorSpelling(cursor)));
+    if (added) {
+      entry->second = prototype(cursor, walk.reading.errors > 0);
+      if (!entry->second.invalid) walk.records.add(cursor, entry->first, entry->second);
+    }
   }
   return CXChildVisit_Continue;
 }
@@ -204,7 +222,9 @@ void read(const std::string& header, const std::vector<std::string>& flags,
       if (clang_getDiagnosticSeverity(diagnostic) >= CXDiagnostic_Error) ++reading.errors;
       clang_disposeDiagnostic(diagnostic);
     }
-    clang_visitChildren(clang_getTranslationUnitCursor(unit.get()), &visit, &reading);
+    ClangRecords::Collector records(reading.declarations);
+    Walk walk{reading, records};
+    clang_visitChildren(clang_getTranslationUnitCursor(unit.get()), &visit, &walk);
     reading.declarations.constants = ClangMacros::constants(unit.get(), header, flags, resourceDir());
   }
   // The unit of a large header takes milliseconds to free: the answer goes

@@ -1,5 +1,7 @@
 #include "cheader/reader_answer.hpp"
 
+#include "cheader/declarations_answer.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -38,6 +40,8 @@ constexpr std::array<std::pair<CType, std::string_view>, 14> kTypeWords = {{
     {CType::Unbindable, "unbindable"},
 }};
 
+}  // namespace
+
 std::string_view wordOf(CType type) {
   for (const auto& [known, word] : kTypeWords)
     if (known == type) return word;
@@ -49,6 +53,8 @@ std::optional<CType> typeOf(std::string_view word) {
     if (known == word) return type;
   return std::nullopt;
 }
+
+namespace {
 
 std::string_view kindOf(const Prototype& prototype) {
   if (prototype.invalid) return "invalid";
@@ -101,13 +107,12 @@ class Lines {
   std::string_view rest_;
 };
 
-// One "function" line into `reading` (its prototype only when `wanted`
-// names it or is null), its name added to `names`; false when it is not
-// one. `fields` is room to split it in.
-bool addFunction(std::string_view line, const std::unordered_set<std::string_view>* wanted,
-                 std::vector<std::string_view>& fields, std::vector<std::string_view>& names,
-                 Reading& reading) {
-  split(line, fields);
+// One "function" line, split at its tabs into `fields`, into `reading`
+// (its prototype only when `wanted` names it or is null), its name added
+// to `names`; false when it is not one.
+bool addFunction(const std::unordered_set<std::string_view>* wanted,
+                 const std::vector<std::string_view>& fields,
+                 std::vector<std::string_view>& names, Reading& reading) {
   if (fields.size() < 4 || fields[0] != "function" || fields[1].empty() ||
       (fields.size() - 4) % 2 != 0)
     return false;
@@ -247,8 +252,9 @@ bool addConstant(std::string_view line, std::vector<std::string_view>& fields,
 
 std::string encode(const Reading& reading) {
   std::string text;
-  // About what a function's line takes, so that the text grows seldom.
-  text.reserve(64 + 80 * reading.functions.size());
+  // About what a function's lines take, its declaration's included, so
+  // that the text grows seldom.
+  text.reserve(64 + 240 * reading.functions.size());
   text += kFirstLine;
   text += "\nstatus ";
   text += reading.status == Status::Read ? "read" : "unparsed";
@@ -272,8 +278,10 @@ std::string encode(const Reading& reading) {
       text += wordOf(parameter.type);
     }
     text += '\n';
+    DeclarationsAnswer::encodeDeclaration(reading.declarations, name, text);
   }
   for (const Constant& constant : reading.declarations.constants) appendConstant(text, constant);
+  DeclarationsAnswer::encodeTypes(reading.declarations, text);
   text += "end " + std::to_string(reading.functions.size()) + "\n";
   return text;
 }
@@ -308,11 +316,19 @@ std::optional<Reading> decode(std::string_view answer,
   std::vector<std::string_view> names;
   std::vector<std::string_view> constantNames;
   std::optional<std::string_view> end;
+  DeclarationsAnswer::Decoder declarations(wanted);
   while ((line = lines.next()) && !(end = valueOf(*line, "end"))) {
-    bool read = line->starts_with("constant\t")
-                    ? addConstant(*line, fields, constantNames, reading)
-                    : addFunction(*line, wanted, fields, names, reading);
-    if (!read) return std::nullopt;
+    if (line->starts_with("constant\t")) {
+      if (declarations.midway() || !addConstant(*line, fields, constantNames, reading))
+        return std::nullopt;
+      continue;
+    }
+    split(*line, fields);
+    DeclarationsAnswer::Decoder::Line read = declarations.read(fields);
+    if (read == DeclarationsAnswer::Decoder::Line::Malformed) return std::nullopt;
+    if (read == DeclarationsAnswer::Decoder::Line::Taken) continue;
+    if (declarations.midway() || !addFunction(wanted, fields, names, reading)) return std::nullopt;
+    declarations.function(fields[1], (fields.size() - 4) / 2, fields[3] == "invalid");
   }
   std::optional<int> told = end ? countOf(*end) : std::nullopt;
   if (!told || std::size_t(*told) != names.size() || !lines.atEnd()) return std::nullopt;
@@ -321,7 +337,9 @@ std::optional<Reading> decode(std::string_view answer,
   std::sort(constantNames.begin(), constantNames.end());
   if (std::adjacent_find(constantNames.begin(), constantNames.end()) != constantNames.end())
     return std::nullopt;
-  if (reading.status == Status::Unparsed && (!names.empty() || !constantNames.empty()))
+  if (!declarations.finish(reading.declarations)) return std::nullopt;
+  if (reading.status == Status::Unparsed &&
+      (!names.empty() || !constantNames.empty() || declarations.any()))
     return std::nullopt;
   return reading;
 }

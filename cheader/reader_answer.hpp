@@ -11,13 +11,32 @@
 // declaration clang could not read, whose line has the RESULT "unbindable"
 // and no parameters; a type is one word (see reader_answer.cpp); an unnamed
 // parameter has an empty name.
+// Before the end line, what an include needs besides (CDeclarations::
+// Declarations): right after a function line (not an invalid one) its
+// declaration, then in any order the records, enums and callbacks, each
+// record's fields and each enum's values right after it:
+//   declaration TEXT RESULT [PARAMETER]...        (one type for each parameter)
+//   record NAME KIND SIZE ALIGN N                 (then N field lines)
+//   field NAME TYPE OFFSET-BITS WIDTH             (WIDTH "-" unless a bit-field)
+//   enum NAME INTEGER N                           (then N value lines)
+//   value NAME VALUE                              (signed decimal: the 64 bits)
+//   callback NAME RESULT fixed|variadic [PARAMETER-NAME PARAMETER-TYPE]...
+// Records, enums and callbacks are numbered from 0 in the order of their
+// lines; KIND is "struct", "union", "opaque-struct" or "opaque-union" (an
+// opaque one with SIZE, ALIGN and N 0); an anonymous one has an empty NAME.
+// A TYPE there is a word of the table, or "pointer", "pointer>R" (to record
+// R, in a declaration only), "record>R", "enum>E:INTEGER", "callback>C",
+// "array*N:TYPE" (in a field only), "unbindable" or "unbindable*BYTES" (a
+// field's size); a callback's types are words of the table, "pointer" or
+// "unbindable".
 // A constant line tells one of Declarations::constants (the reader writes
 // them in their order after the function lines; they may stand anywhere
 // between "errors" and "end"; a name once): VALUE-KIND "int" with a signed decimal VALUE,
 // "uint" with an unsigned one (its 64 bits), "real" with the shortest
 // decimal that reads back as the same double, or "text" with the bytes of
 // the string: a backslash, every byte below 0x20 and 0x7F written as \xHH
-// (two lower-case hex digits), every other byte as it is. No toolkit here.
+// (two lower-case hex digits), every other byte as it is.
+// No toolkit here.
 #pragma once
 
 #include "cheader/c_declarations.hpp"
@@ -33,14 +52,21 @@ namespace ReaderAnswer {
 // time it is given, with no answer written.
 inline constexpr int kOverLimitsExit = 3;
 
+// The word of the answer for `type`, and the type of a word (nullopt for
+// any other word).
+std::string_view wordOf(TypeTable::CType type);
+std::optional<TypeTable::CType> typeOf(std::string_view word);
+
 // The answer for `reading`, whose status is Read or Unparsed; an invalid
 // prototype is told by its name alone. A real constant is finite.
 std::string encode(const CDeclarations::Reading& reading);
 
 // The reading an answer tells, with only the functions named in `wanted`
-// when it is given (every line is checked all the same); nullopt for
-// anything but one whole, well-formed answer (cut short, an unknown word, a
-// bad count or value, a name given twice, bytes after its end).
+// when it is given, and only the declarations of those and the records,
+// enums and callbacks they reach (every line is checked all the same);
+// nullopt for anything but one whole, well-formed answer (cut short, an
+// unknown word, a bad count or value, a name given twice, an index out of
+// its table, a record that holds itself, bytes after its end).
 std::optional<CDeclarations::Reading> decode(
     std::string_view answer, const std::unordered_set<std::string_view>* wanted = nullptr);
 

@@ -1,5 +1,6 @@
 #include "export/include_block.hpp"
 
+#include "export/c_type_text.hpp"
 #include "export/constant_text.hpp"
 
 #include <unordered_set>
@@ -22,11 +23,16 @@ std::string text(const std::vector<Bound>& bound) {
   std::string block;
   const CDeclarations::Declarations* last = nullptr;
   std::unordered_set<std::string> constants;  // the names written, folded
+  CTypeText::Names names;
   for (const Bound& each : bound) {
     if (each.header == last) continue;
     last = each.header;
     block += "; From the C header " + each.header->header + "\r\n";
+    // The macros first, then the enumerators: one namespace of constants.
+    for (const auto& [folded, cName] : names.constants) constants.insert(folded);
     ConstantText::append(block, each.header->constants, constants);
+    for (const std::string& folded : constants) names.constants.try_emplace(folded, "");
+    CTypeText::append(block, *each.header, bound, names);
   }
   return block + "\r\n";
 }

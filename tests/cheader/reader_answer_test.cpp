@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,9 @@ using CDeclarations::Prototype;
 using CDeclarations::Reading;
 using CDeclarations::Status;
 using TypeTable::CType;
+using CDeclarations::Declarations;
+using CDeclarations::TypeUse;
+using Kind = TypeUse::Kind;
 
 // Every type, every kind of declaration (one clang could not read among
 // them), unnamed and non-ASCII names.
@@ -220,6 +224,186 @@ TEST(ReaderAnswer, AMalformedConstantIsNoAnswer) {
        "tolvane-header-reader 1\nstatus unparsed\nerrors 0\nconstant\tA\tint\t1\nend 0\n"},
   };
   for (const auto& [what, text] : cases) EXPECT_FALSE(ReaderAnswer::decode(text)) << what;
+}
+
+// Declarations of every line kind and type word: records 0 (reached by a
+// pointer), 1 (held by 0), 2 (anonymous, held by 1), 3 (opaque, pointed to
+// by a function and by a field), 4 (returned by another function); enums
+// and callbacks of each.
+TypeUse indexed(Kind kind, CType type, std::uint32_t index = 0, std::uint64_t count = 0,
+                std::vector<TypeUse> element = {}) {
+  TypeUse use;
+  use.kind = kind;
+  use.scalar = type;
+  use.index = index;
+  use.count = count;
+  use.element = std::move(element);
+  return use;
+}
+TypeUse scalar(CType type) {
+  return indexed(type == CType::Unbindable ? Kind::Unbindable : Kind::Scalar, type);
+}
+TypeUse pointer() { return indexed(Kind::Pointer, CType::Pointer); }
+
+Reading withDeclarations() {
+  Reading reading = everyKind();
+  Declarations& d = reading.declarations;
+  TypeUse toRecord = indexed(Kind::Pointer, CType::Pointer, 0);
+  toRecord.pointsToRecord = true;
+  TypeUse grid = indexed(Kind::Array, CType::Pointer, 0, 3,
+                         {indexed(Kind::Array, CType::Pointer, 0, 4, {scalar(CType::Int)})});
+  TypeUse records =
+      indexed(Kind::Array, CType::Pointer, 0, 2, {indexed(Kind::Record, CType::Unbindable, 2)});
+  TypeUse flexible = indexed(Kind::Array, CType::Pointer, 0, 0, {scalar(CType::Char)});
+  TypeUse wide = indexed(Kind::Unbindable, CType::Unbindable, 0, 16);
+  TypeUse toOpaque = indexed(Kind::Pointer, CType::Pointer, 3);
+  toOpaque.pointsToRecord = true;
+  d.functions["all_types"] = {"void all_types(_Bool b, unsigned char uc, char c, ...)", scalar(CType::Void),
+                              {toRecord, indexed(Kind::Enum, CType::Long, 1),
+                               indexed(Kind::Callback, CType::Pointer, 0), scalar(CType::Text),
+                               pointer(), scalar(CType::Unbindable), toOpaque,
+                               scalar(CType::Long), scalar(CType::LongLong), scalar(CType::Float),
+                               scalar(CType::Double), scalar(CType::Text), pointer()}};
+  d.functions["printf_like"] = {"int printf_like(const char *format, ...)", scalar(CType::Int),
+                                {scalar(CType::Text)}};
+  d.functions["gr\xc3\xb6\xc3\x9f" "e"] = {"struct s gr\xc3\xb6\xc3\x9f" "e(int, int)",
+                                           indexed(Kind::Record, CType::Unbindable, 4),
+                                           {scalar(CType::Int), scalar(CType::Int)}};
+  d.records = {
+      {"outer", false, true, 64, 8,
+       {{"inner", indexed(Kind::Record, CType::Unbindable, 1), 0, -1},
+        {"handle", pointer(), 128, -1},
+        {"flags", scalar(CType::Int), 192, 3},
+        {"", scalar(CType::Int), 195, 0},
+        {"grid", grid, 256, -1},
+        {"wide", wide, 0, -1}}},
+      {"inner", true, true, 16, 8,
+       {{"", records, 0, -1}, {"text", scalar(CType::Text), 0, -1},
+        {"kind", indexed(Kind::Enum, CType::Int, 0), 0, -1},
+        {"done", indexed(Kind::Callback, CType::Pointer, 1), 0, -1},
+        {"tail", flexible, 64, -1}}},
+      {"", false, true, 4, 4, {{"x", scalar(CType::Short), 0, -1}, {"y", scalar(CType::Short), 16, -1}}},
+      {"opaque", false, false, 0, 0, {}},
+      {"returned", true, true, 4, 4, {{"k", indexed(Kind::Enum, CType::Int, 2), 0, -1},
+                                           {"c", indexed(Kind::Callback, CType::Pointer, 2), 0, -1}}},
+  };
+  d.enums = {{"small", CType::Int, {{"A", 0}, {"B", -3}}},
+             {"wide", CType::Long, {{"LEAST", INT64_MIN}, {"MOST", INT64_MAX}}},
+             {"", CType::UnsignedChar, {{"OF_THE_OTHER", 1}}}};
+  d.callbacks = {{"compare", scalar(CType::Int),
+                  {{"left", pointer()}, {"", scalar(CType::Double)}}, false},
+                 {"", scalar(CType::Void), {{"format", scalar(CType::Text)}}, true},
+                 {"unused", scalar(CType::Unbindable), {}, false}};
+  return reading;
+}
+
+TEST(ReaderAnswer, DeclarationsReadBackTheSame) {
+  Reading reading = withDeclarations();
+  std::string answer = ReaderAnswer::encode(reading);
+  std::optional<Reading> back = ReaderAnswer::decode(answer);
+  ASSERT_TRUE(back) << answer;
+  EXPECT_EQ(back->declarations.functions, reading.declarations.functions);
+  EXPECT_EQ(back->declarations.records, reading.declarations.records);
+  EXPECT_EQ(back->declarations.enums, reading.declarations.enums);
+  EXPECT_EQ(back->declarations.callbacks, reading.declarations.callbacks);
+  EXPECT_EQ(back->declarations, reading.declarations) << answer;
+  EXPECT_EQ(back->functions, reading.functions);
+  for (std::size_t length = 0; length < answer.size(); ++length)
+    EXPECT_FALSE(ReaderAnswer::decode(answer.substr(0, length))) << length;
+}
+
+// Kept: the wanted functions' declarations, the records they reach through
+// pointers and hold by value, and the enums and callbacks of both,
+// renumbered in their order; not the records only pointed to by a field.
+TEST(ReaderAnswer, KeepsWhatTheWantedFunctionsReach) {
+  const std::unordered_set<std::string_view> wanted = {"all_types"};
+  Reading reading = withDeclarations();
+  std::optional<Reading> kept = ReaderAnswer::decode(ReaderAnswer::encode(reading), &wanted);
+  ASSERT_TRUE(kept);
+  const Declarations& d = kept->declarations;
+  ASSERT_EQ(d.functions.size(), 1u);
+  EXPECT_EQ(d.functions.at("all_types"), reading.declarations.functions.at("all_types"));
+  std::vector<std::string> records;
+  for (const auto& record : d.records) records.push_back(record.name);
+  EXPECT_EQ(records, (std::vector<std::string>{"outer", "inner", "", "opaque"}));
+  EXPECT_EQ(d.records[1].fields[0].type.element[0].index, 2u);
+  ASSERT_EQ(d.enums.size(), 2u);
+  EXPECT_EQ(d.enums[1].name, "wide");
+  ASSERT_EQ(d.callbacks.size(), 2u);
+  EXPECT_EQ(d.callbacks[0].name, "compare");
+
+  // Another function: only the record it returns, with its own enum and
+  // callback, each renumbered.
+  const std::unordered_set<std::string_view> other = {"gr\xc3\xb6\xc3\x9f" "e"};
+  kept = ReaderAnswer::decode(ReaderAnswer::encode(reading), &other);
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(kept->declarations.records.size(), 1u);
+  EXPECT_EQ(kept->declarations.records[0].name, "returned");
+  EXPECT_EQ(kept->declarations.records[0].fields[0].type.index, 0u);
+  EXPECT_EQ(kept->declarations.functions.begin()->second.result.index, 0u);
+  ASSERT_EQ(kept->declarations.enums.size(), 1u);
+  EXPECT_EQ(kept->declarations.enums[0].values[0].name, "OF_THE_OTHER");
+  ASSERT_EQ(kept->declarations.callbacks.size(), 1u);
+  EXPECT_EQ(kept->declarations.records[0].fields[1].type.index, 0u);
+}
+
+TEST(ReaderAnswer, MalformedDeclarationsAreNoAnswer) {
+  const std::string head = "tolvane-header-reader 1\nstatus read\nerrors 0\n";
+  const std::string f = "function\tf\tint\tfixed\tx\tint\n";
+  const std::string end = "end 1\n";
+  const std::string record = "record\ts\tstruct\t8\t4\t1\nfield\ta\tint\t0\t-\n";
+  const std::string good[] = {
+      "declaration\tint f(int x)\tint\tpointer>0\n" + record,
+      record + "record\tt\tunion\t8\t8\t1\nfield\t\tarray*2:array*3:record>0\t0\t-\n",
+      "enum\te\tllong\t1\nvalue\tE\t-9223372036854775808\n",
+      "callback\tc\tvoid\tvariadic\tx\ttext\t\tunbindable\n",
+      "record\to\topaque-union\t0\t0\t0\n",
+  };
+  for (const std::string& lines : good) EXPECT_TRUE(ReaderAnswer::decode(head + f + lines + end)) << lines;
+  const std::pair<const char*, std::string> cases[] = {
+      {"a declaration twice", "declaration\tint f(int)\tint\tint\ndeclaration\tint f(int)\tint\tint\n"},
+      {"a declaration without text", "declaration\t\tint\tint\n"},
+      {"a declaration with a parameter too few", "declaration\tint f(int)\tint\n"},
+      {"a declaration with a parameter too many", "declaration\tint f(int)\tint\tint\tint\n"},
+      {"a declaration after another line", record + "declaration\tint f(int)\tint\tint\n"},
+      {"a pointer to no record", "declaration\tint f(int)\tint\tpointer>0\n"},
+      {"a record index past the table", "declaration\tint f(int)\trecord>1\tint\n" + record},
+      {"an array in a declaration", "declaration\tint f(int)\tint\tarray*2:int\n"},
+      {"fewer fields than told", "record\ts\tstruct\t8\t4\t2\nfield\ta\tint\t0\t-\n"},
+      {"a field without a record", "field\ta\tint\t0\t-\n"},
+      {"a function line between fields",
+       "record\ts\tstruct\t8\t4\t2\nfield\ta\tint\t0\t-\n" + f + "field\tb\tint\t32\t-\n"},
+      {"an unknown record kind", "record\ts\tclass\t8\t4\t0\n"},
+      {"an opaque record with a size", "record\ts\topaque-struct\t8\t0\t0\n"},
+      {"a record without alignment", "record\ts\tstruct\t8\t0\t0\n"},
+      {"a record that holds itself", "record\ts\tstruct\t8\t4\t1\nfield\tme\trecord>0\t0\t-\n"},
+      {"two that hold each other",
+       "record\ta\tstruct\t8\t4\t1\nfield\tb\tarray*2:record>1\t0\t-\n"
+       "record\tb\tstruct\t8\t4\t1\nfield\ta\trecord>0\t0\t-\n"},
+      {"a pointer to a record in a field", record + "record\tt\tstruct\t8\t8\t1\nfield\tp\tpointer>0\t0\t-\n"},
+      {"a bad bit width", "record\ts\tstruct\t8\t4\t1\nfield\ta\tint\t0\t-1\n"},
+      {"a field offset not a number", "record\ts\tstruct\t8\t4\t1\nfield\ta\tint\tx\t-\n"},
+      {"an array without an element", "record\ts\tstruct\t8\t4\t1\nfield\ta\tarray*2\t0\t-\n"},
+      {"unbindable bytes outside a field", "declaration\tint f(int)\tint\tunbindable*16\n"},
+      {"an enum of a float", "enum\te\tdouble\t0\n"},
+      {"an enum index past the table", "declaration\tint f(int)\tint\tenum>0:int\n"},
+      {"an enum use without its integer", "declaration\tint f(int)\tint\tenum>0\nenum\te\tint\t0\n"},
+      {"more values than told", "enum\te\tint\t0\nvalue\tE\t1\n"},
+      {"fewer values than told", "enum\te\tint\t2\nvalue\tE\t1\n"},
+      {"a value past 64 bits", "enum\te\tint\t1\nvalue\tE\t9223372036854775808\n"},
+      {"a value without a name", "enum\te\tint\t1\nvalue\t\t1\n"},
+      {"a callback reaching a record", record + "callback\tc\trecord>0\tfixed\n"},
+      {"a callback of an unknown kind", "callback\tc\tvoid\tvarargs\n"},
+      {"a callback parameter without a type", "callback\tc\tvoid\tfixed\tx\n"},
+      {"a callback index past the table", "declaration\tint f(int)\tint\tcallback>0\n"},
+  };
+  for (const auto& [what, lines] : cases)
+    EXPECT_FALSE(ReaderAnswer::decode(head + f + lines + end)) << what;
+  EXPECT_FALSE(ReaderAnswer::decode(head + "function\tg\tunbindable\tinvalid\ndeclaration\tint g(void)\tint\n" + f + end))
+      << "a declaration of an invalid function";
+  EXPECT_FALSE(ReaderAnswer::decode("tolvane-header-reader 1\nstatus unparsed\nerrors 0\n" +
+                                    std::string("enum\te\tint\t0\n") + "end 0\n"))
+      << "declarations of an unparsed header";
 }
 
 }  // namespace

@@ -387,7 +387,7 @@ def zlib_include(scenario):
     for name in ZLIB_INCLUDE:
         holds(f'Global {name}.proto_{name} = GetFunction (hLib_libz,"{name}")\r\n'.encode())
 
-    # --- Needs the functions' C declarations from the reader (RECORDS) -------
+    # --- The functions' C declarations ------------------------------------------
     # Each ticked row has its C declaration as a comment above its prototype,
     # and the header block, headed by the header's path, comes first.
     for name in ZLIB_INCLUDE:
@@ -397,15 +397,16 @@ def zlib_include(scenario):
     expect(block.startswith(b"; From the C header /usr/include/zlib.h\r\n"),
            f"zlib.pb does not begin with the header block:\n{written.decode('latin-1')}")
 
-    # --- Needs the structures and callbacks (RECORDS) ----------------------------
+    # --- The structures and callbacks ------------------------------------------
     for pattern in (rb"CompilerIf Not Defined\(z_stream, #PB_Structure\)",
                     rb"(?m)^\s*Structure z_stream Align #PB_Structure_AlignC\r$",
                     rb"(?m)^\s*EndStructure\r$",
-                    rb"PrototypeC\.\w alloc_func\(", rb"PrototypeC\.\w free_func\("):
+                    # free_func returns void: a prototype without a type.
+                    rb"PrototypeC\.I alloc_func\(", rb"PrototypeC free_func\("):
         expect(re.search(pattern, block), f"the header block lacks {pattern!r}:\n"
                f"{block.decode('latin-1')}")
 
-    # --- Needs the constants (CONSTANTS) -----------------------------------------
+    # --- The constants -----------------------------------------------------------
     with open("/usr/include/zlib.h", encoding="latin-1") as header:
         version = re.search(r'#define ZLIB_VERSION "([^"]*)"', header.read()).group(1)
     for name, value in (("Z_OK", "0"), ("Z_FINISH", "4"), ("Z_DEFAULT_COMPRESSION", "-1"),
