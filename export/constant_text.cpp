@@ -69,7 +69,14 @@ char escapeOf(char32_t c) {
 std::string literal(std::u32string_view run, std::string_view bytes) {
   bool escaped = false;
   for (char32_t c : run) escaped = escaped || (c != '\\' && escapeOf(c));
-  if (!escaped) return "\"" + std::string(bytes) + "\"";
+  if (!escaped) {
+    // Appended rather than "literal" + string, which GCC 12 warns about in
+    // release builds (a false -Wrestrict).
+    std::string plain = "\"";
+    plain += bytes;
+    plain += '"';
+    return plain;
+  }
   std::string out = "~\"";
   std::size_t at = 0;
   for (char32_t c : run) {

@@ -186,7 +186,8 @@ TEST(MacroValue, WhatIsNoConstantHasNoValue) {
 // The C program's line for case `i`: its kind, and its value's 64 bits and
 // signedness, its double in hexadecimal, or its bytes in hexadecimal.
 std::string printer(std::size_t i, const Constant& value) {
-  std::string n = "C" + std::to_string(i);
+  std::string n = "C";
+  n += std::to_string(i);
   std::string kind = "_Generic((" + n + "), char*: 't', float: 'r', double: 'r', default: 'i')";
   switch (value.kind) {
     case Constant::Kind::Integer:
