@@ -152,7 +152,10 @@ void fill(FunctionList& list, const CHeaderFill::Filling& filling) {
 Reading startReading(const CHeaderFill::Library& library, const std::string& header) {
   // Shared, as a std::function must be copyable; the last copy dropped
   // unfinished ends the reader.
-  auto pending = std::make_shared<CHeaderFill::Pending>(CHeaderFill::start(library, header));
+  // The rows cannot change while the chooser is up: they are the ones the
+  // reading will be finished for.
+  auto pending = std::make_shared<CHeaderFill::Pending>(CHeaderFill::start(
+      library, header, CHeaderFill::namesOf(MainWindow::functionList().rows())));
   std::shared_ptr<ReaderProcess::Stopper> stopper = pending->stopper;
   return {[pending](const std::vector<FunctionRow>& rows) {
             return CHeaderFill::finish(std::move(*pending), rows);

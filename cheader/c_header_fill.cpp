@@ -90,7 +90,8 @@ Filling fillFrom(Pending pending, const std::vector<FunctionRow>& rows) {
   CDeclarations::Reading reading = ReaderProcess::finish(std::move(pending.asking), wanted);
   if (reading.status == CDeclarations::Status::Unparsed && !flags.empty())
     reading = ReaderProcess::read(header, PackageFlags::preprocessorFlags(flags), wanted,
-                                 pending.stopper);
+                                 pending.stopper,
+                                 pending.wantedNames ? &*pending.wantedNames : nullptr);
   if (reading.status == CDeclarations::Status::Stopped) return {};
   std::string name = shownName(header);
   if (reading.status != CDeclarations::Status::Read)
@@ -138,12 +139,27 @@ Library library(const std::string& libraryPath) {
   return {libraryPath, PackageFlags::find(PackageFlags::linkName(libraryPath))};
 }
 
-Pending start(const Library& library, const std::string& header) {
+std::string namesOf(const std::vector<FunctionRow>& rows) {
+  std::size_t size = 0;
+  for (const FunctionRow& row : rows) size += row.name.size() + 1;
+  std::string names;
+  names.reserve(size);
+  for (const FunctionRow& row : rows) {
+    names += row.name;
+    names += '\n';
+  }
+  return names;
+}
+
+Pending start(const Library& library, const std::string& header,
+              std::optional<std::string> wantedNames) {
   std::vector<std::string> flags =
       library.package ? library.package->cflags : std::vector<std::string>{};
   auto stopper = std::make_shared<ReaderProcess::Stopper>();
-  ReaderProcess::Asking asking = ReaderProcess::start(header, flags, stopper);
-  return {header, std::move(flags), std::move(asking), std::move(stopper)};
+  ReaderProcess::Asking asking = ReaderProcess::start(
+      header, flags, stopper, wantedNames ? &*wantedNames : nullptr);
+  return {header, std::move(flags), std::move(asking), std::move(stopper),
+          std::move(wantedNames)};
 }
 
 Filling finish(Pending pending, const std::vector<FunctionRow>& rows) {
@@ -157,7 +173,7 @@ Filling finish(Pending pending, const std::vector<FunctionRow>& rows) {
 
 Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
              const std::string& header) {
-  return finish(start(library(libraryPath), header), rows);
+  return finish(start(library(libraryPath), header, namesOf(rows)), rows);
 }
 
 std::string startingFolder(const Library& library) {

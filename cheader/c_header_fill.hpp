@@ -67,11 +67,19 @@ struct Pending {
   // Stops the reading from any thread (ReaderProcess::Stopper), the second
   // reading that finish may start included.
   std::shared_ptr<ReaderProcess::Stopper> stopper;
+  // The names of the rows the reading is for, each ended by "\n", when given.
+  std::optional<std::string> wantedNames;
 };
 
+// The names of `rows`, each ended by "\n": what start tells the reader.
+std::string namesOf(const std::vector<FunctionRow>& rows);
+
 // Starts reading `header` with the include flags of `library`'s package and
-// returns at once, the reader parsing meanwhile.
-Pending start(const Library& library, const std::string& header);
+// returns at once, the reader parsing meanwhile. With `wantedNames`
+// (namesOf the rows that finish will be given), the reader describes only
+// those functions, which is all that finish takes from it.
+Pending start(const Library& library, const std::string& header,
+              std::optional<std::string> wantedNames = std::nullopt);
 
 // Waits for `pending` and works out the changes for `rows`, with `fill`'s
 // contract; a reading stopped meanwhile is not filled and has no message.

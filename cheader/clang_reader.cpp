@@ -10,6 +10,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <type_traits>
+#include <unordered_set>
 
 namespace ClangReader {
 
@@ -171,12 +172,15 @@ Prototype prototype(CXCursor cursor, bool checked) {
 struct Walk {
   Reading& reading;
   ClangRecords::Collector& records;
+  const std::unordered_set<std::string>* wanted;
 };
 
 CXChildVisitResult visit(CXCursor cursor, CXCursor, CXClientData data) {
   if (clang_getCursorKind(cursor) == CXCursor_FunctionDecl) {
     Walk& walk = *static_cast<Walk*>(data);
-    auto [entry, added] = walk.reading.functions.try_emplace(text(clang_getCursorSpelling(cursor)));
+    std::string name = text(clang_getCursorSpelling(cursor));
+    if (walk.wanted && !walk.wanted->contains(name)) return CXChildVisit_Continue;
+    auto [entry, added] = walk.reading.functions.try_emplace(std::move(name));
     if (added) {
       entry->second = prototype(cursor, walk.reading.errors > 0);
       if (!entry->second.invalid) walk.records.add(cursor, entry->first, entry->second);
@@ -188,6 +192,7 @@ CXChildVisitResult visit(CXCursor cursor, CXCursor, CXClientData data) {
 }  // namespace
 
 void read(const std::string& header, const std::vector<std::string>& flags,
+          const std::unordered_set<std::string>* wanted,
           const std::function<void(const Reading&)>& answer) {
   // Every error counted, not just clang's first twenty.
   std::vector<std::string> args = {"-x", "c", "-ferror-limit=0", "-I" + folderOf(header)};
@@ -223,7 +228,7 @@ void read(const std::string& header, const std::vector<std::string>& flags,
       clang_disposeDiagnostic(diagnostic);
     }
     ClangRecords::Collector records(reading.declarations);
-    Walk walk{reading, records};
+    Walk walk{reading, records, wanted};
     clang_visitChildren(clang_getTranslationUnitCursor(unit.get()), &visit, &walk);
     reading.declarations.constants = ClangMacros::constants(unit.get(), header, flags, resourceDir());
   }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace ClangReader {
@@ -19,7 +20,10 @@ namespace ClangReader {
 // found an error in that declaration or in a type it uses, and with the
 // constant macros of the library's own headers (ClangMacros::constants).
 // Every libclang object is freed once `answer` has returned.
+// With `wanted` given, only the functions it names are told, with what they
+// reach: the rest of the unit is not described at all.
 void read(const std::string& header, const std::vector<std::string>& flags,
+          const std::unordered_set<std::string>* wanted,
           const std::function<void(const CDeclarations::Reading&)>& answer);
 
 }  // namespace ClangReader

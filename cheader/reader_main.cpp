@@ -1,6 +1,7 @@
-// tolvane-header-reader HEADER [CLANG-FLAG]...
+// tolvane-header-reader [--wanted] HEADER [CLANG-FLAG]...
 // Parses HEADER as C with libclang and writes what it declares to standard
-// output in the answer of reader_answer.hpp; Tolvane runs it so that libclang
+// output in the answer of reader_answer.hpp (with --wanted, only the
+// functions named on standard input, one a line, and what they reach); Tolvane runs it so that libclang
 // is never loaded into the window's process, and a crash inside it ends
 // this program alone. Exits 0 once the whole answer is written (also for a
 // header libclang cannot parse), 2 when it is started wrongly, 1 when its
@@ -13,6 +14,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iostream>
+#include <string_view>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -38,14 +42,22 @@ bool reachedAddressLimit() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs("usage: tolvane-header-reader HEADER [CLANG-FLAG]...\n", stderr);
+  const bool onlyWanted = argc > 1 && std::string_view(argv[1]) == "--wanted";
+  const int first = onlyWanted ? 2 : 1;
+  if (argc <= first) {
+    std::fputs("usage: tolvane-header-reader [--wanted] HEADER [CLANG-FLAG]...\n", stderr);
     return 2;
   }
-  std::vector<std::string> flags(argv + 2, argv + argc);
+  std::unordered_set<std::string> wanted;
+  if (onlyWanted) {
+    for (std::string name; std::getline(std::cin, name);)
+      if (!name.empty()) wanted.insert(std::move(name));
+  }
+  std::vector<std::string> flags(argv + first + 1, argv + argc);
   bool written = false;
   bool overLimits = false;
-  ClangReader::read(argv[1], flags, [&](const CDeclarations::Reading& reading) {
+  ClangReader::read(argv[first], flags, onlyWanted ? &wanted : nullptr,
+                    [&](const CDeclarations::Reading& reading) {
     if (reading.status == CDeclarations::Status::Unparsed && reachedAddressLimit()) {
       overLimits = true;
       return;

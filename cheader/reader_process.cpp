@@ -143,7 +143,7 @@ std::optional<std::string> readerFor(const std::string& folder) {
 }
 
 Asking start(const std::string& header, const std::vector<std::string>& flags,
-             const std::shared_ptr<Stopper>& stopper) {
+             const std::shared_ptr<Stopper>& stopper, const std::string* wantedNames) {
   if (stopper && stopper->stopped()) return Asking(Status::Stopped);
   Status screened = screen(header);
   if (screened != Status::Read) return Asking(screened);
@@ -151,9 +151,13 @@ Asking start(const std::string& header, const std::vector<std::string>& flags,
   std::optional<std::string> reader = folder ? readerFor(*folder) : std::nullopt;
   if (!reader) return Asking(Status::NoReader);
 
-  std::vector<std::string> argv = {*reader, header};
+  std::vector<std::string> argv = {*reader};
+  if (wantedNames) argv.push_back("--wanted");
+  argv.push_back(header);
   argv.insert(argv.end(), flags.begin(), flags.end());
-  auto child = ChildProcess::startWithOutputPipe(argv, {}, readerLimits());
+  auto child = ChildProcess::startWithOutputPipe(
+      argv, {}, readerLimits(),
+      wantedNames ? std::optional<std::string_view>(*wantedNames) : std::nullopt);
   if (!child) return Asking(Status::NoReader);
   Asking asking(Status::Read);
   asking.child_ = std::make_unique<ChildProcess::Started>(std::move(*child));
@@ -175,8 +179,8 @@ Reading finish(Asking asking, const std::unordered_set<std::string_view>& wanted
 
 Reading read(const std::string& header, const std::vector<std::string>& flags,
              const std::unordered_set<std::string_view>& wanted,
-             const std::shared_ptr<Stopper>& stopper) {
-  return finish(start(header, flags, stopper), wanted);
+             const std::shared_ptr<Stopper>& stopper, const std::string* wantedNames) {
+  return finish(start(header, flags, stopper, wantedNames), wanted);
 }
 
 }  // namespace ReaderProcess

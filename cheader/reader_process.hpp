@@ -76,7 +76,7 @@ class Asking {
 
  private:
   friend Asking start(const std::string& header, const std::vector<std::string>& flags,
-                      const std::shared_ptr<Stopper>& stopper);
+                      const std::shared_ptr<Stopper>& stopper, const std::string* wantedNames);
   friend Reading finish(Asking asking, const std::unordered_set<std::string_view>& wanted);
   explicit Asking(Status status) : status_(status) {}
 
@@ -89,8 +89,12 @@ class Asking {
 // readerLimits(), returning at once: the reader parses while the caller does
 // other work. `stopper`, when given, can stop it. The reader ends with the
 // thread that calls this, which must therefore wait for it.
+// With `wantedNames` (function names, each ended by "\n"), the reader tells
+// only those functions and what they reach, which saves it describing the
+// rest of a large header.
 Asking start(const std::string& header, const std::vector<std::string>& flags,
-             const std::shared_ptr<Stopper>& stopper = {});
+             const std::shared_ptr<Stopper>& stopper = {},
+             const std::string* wantedNames = nullptr);
 
 // Waits for the reading `asking` and gives its answer, with `read`'s
 // contract; the reader has exited and been reaped when this returns. Safe
@@ -108,6 +112,7 @@ Reading finish(Asking asking, const std::unordered_set<std::string_view>& wanted
 // reader killed), a reading stopped by `stopper` Stopped.
 Reading read(const std::string& header, const std::vector<std::string>& flags,
              const std::unordered_set<std::string_view>& wanted,
-             const std::shared_ptr<Stopper>& stopper = {});
+             const std::shared_ptr<Stopper>& stopper = {},
+             const std::string* wantedNames = nullptr);
 
 }  // namespace ReaderProcess

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 
 #include <cerrno>
@@ -151,8 +152,8 @@ void closeFrom(int from, int kept) {
 // In the forked child, until the exec: only async-signal-safe calls, since
 // the other threads of this process are gone in it. Reports a failure on
 // `report` and ends the child.
-[[noreturn]] void becomeLimited(gchar* const* args, gchar* const* environment, int output,
-                                int report, pid_t parent, const Limits& limits) {
+[[noreturn]] void becomeLimited(gchar* const* args, gchar* const* environment, int input,
+                                int output, int report, pid_t parent, const Limits& limits) {
   // Ends with the starting thread; a parent gone before the signal was
   // armed has left the child to init already.
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
@@ -165,6 +166,7 @@ void closeFrom(int from, int kept) {
     if (setrlimit(RLIMIT_CPU, &cpu) != 0) _exit(127);
   }
   if (dup2(output, STDOUT_FILENO) < 0) _exit(127);
+  if (input >= 0 && dup2(input, STDIN_FILENO) < 0) _exit(127);
   closeFrom(STDERR_FILENO + 1, report);
   // argv[0] with a slash is run as it is, without the PATH lookup.
   if (std::strchr(args[0], '/'))
@@ -174,6 +176,21 @@ void closeFrom(int from, int kept) {
   int error = errno;
   (void)!::write(report, &error, sizeof error);
   _exit(127);
+}
+
+// A file in memory holding `bytes`, read from its start: a child's standard
+// input that never blocks its writer, however much it holds.
+UniqueFd inputFile(std::string_view bytes) {
+  UniqueFd file(memfd_create("tolvane-input", MFD_CLOEXEC));
+  if (!file) return file;
+  for (std::size_t done = 0; done < bytes.size();) {
+    ssize_t wrote = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return UniqueFd();
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (::lseek(file.get(), 0, SEEK_SET) != 0) return UniqueFd();
+  return file;
 }
 
 // A pipe whose ends are both closed on exec: (reading end, writing end).
@@ -187,14 +204,17 @@ std::optional<std::pair<UniqueFd, UniqueFd>> closedOnExecPipe() {
 
 std::optional<Started> startWithOutputPipe(
     const std::vector<std::string>& argv,
-    const std::vector<std::pair<std::string, std::string>>& setVariables, const Limits& limits) {
+    const std::vector<std::pair<std::string, std::string>>& setVariables, const Limits& limits,
+    std::optional<std::string_view> inputBytes) {
   std::vector<gchar*> args = argumentsOf(argv);
   GStrvPtr environment = environmentWith(setVariables);
+  UniqueFd standardInput;
+  if (inputBytes && !(standardInput = inputFile(*inputBytes))) return std::nullopt;
   auto pipe = closedOnExecPipe();
   // Tells the exec's failure; closed by a successful exec.
   auto failurePipe = closedOnExecPipe();
   if (!pipe || !failurePipe) return std::nullopt;
-  auto& [output, input] = *pipe;
+  auto& [output, writingEnd] = *pipe;
   auto& [failure, report] = *failurePipe;
 
   // fork, not posix_spawn: the limits and the parent's death signal are set
@@ -203,8 +223,9 @@ std::optional<Started> startWithOutputPipe(
   pid_t pid = fork();
   if (pid < 0) return std::nullopt;
   if (pid == 0)
-    becomeLimited(args.data(), environment.get(), input.get(), report.get(), parent, limits);
-  input.reset();
+    becomeLimited(args.data(), environment.get(), standardInput ? standardInput.get() : -1,
+                  writingEnd.get(), report.get(), parent, limits);
+  writingEnd.reset();
   report.reset();
   int error = 0;
   ssize_t got;

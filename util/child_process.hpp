@@ -55,9 +55,12 @@ std::optional<Started> startWithOutputPipe(
 // The same, the child held to `limits` from before it runs its program: it
 // gets SIGXCPU past the CPU time and SIGKILL a second later, and its
 // allocations fail past the address space. argv[0] is run as execvp would.
+// With `input` given, the child reads it on its standard input (from a file
+// in memory, so that no write of it can block) instead of inheriting one.
 std::optional<Started> startWithOutputPipe(
     const std::vector<std::string>& argv,
-    const std::vector<std::pair<std::string, std::string>>& setVariables, const Limits& limits);
+    const std::vector<std::pair<std::string, std::string>>& setVariables, const Limits& limits,
+    std::optional<std::string_view> input = std::nullopt);
 
 Handle handleOf(const Started& child);
 

@@ -4,6 +4,7 @@
 #include "cheader/c_header_fill.hpp"
 #include "cheader/reader_process.hpp"
 #include "cheader/package_flags.hpp"
+#include "util/child_process.hpp"
 #include "import/readelf_lister.hpp"
 
 #include "support/files.hpp"
@@ -182,6 +183,33 @@ TEST(CHeaderFill, FillsTheFixtureRowsByTheTypeTable) {
                                  " rows are not declared in cheader_fixture.h and were left as "
                                  "they were: " +
                                  undeclaredNames + ".");
+}
+
+// Given the list's names, the reader itself tells only those functions (and
+// what they reach), not the whole unit; without them, every function.
+TEST(CHeaderFill, TheReaderTellsOnlyTheWantedFunctions) {
+  auto functionLines = [](const std::vector<std::string>& argv,
+                          std::optional<std::string_view> input) {
+    auto child = ChildProcess::startWithOutputPipe(argv, {}, {}, input);
+    EXPECT_TRUE(child);
+    if (!child) return std::set<std::string>();
+    std::string answer;
+    ChildProcess::readToEnd(child->output.get(), [&](std::string_view bytes) { answer += bytes; });
+    child->output.reset();
+    EXPECT_EQ(ChildProcess::finish(*child, ChildProcess::kExitWait), 0);
+    std::set<std::string> names;
+    for (std::size_t at = 0; (at = answer.find("\nfunction\t", at)) != std::string::npos;) {
+      at += 10;
+      names.insert(answer.substr(at, answer.find('\t', at) - at));
+    }
+    return names;
+  };
+  const std::string reader = TOLVANE_TEST_FOLDER "/tolvane-header-reader";
+  std::set<std::string> all = functionLines({reader, TOLVANE_CHEADER_FIXTURE_HEADER}, std::nullopt);
+  EXPECT_GT(all.size(), 10u);
+  EXPECT_EQ(functionLines({reader, "--wanted", TOLVANE_CHEADER_FIXTURE_HEADER},
+                          "fx_int\nfx_double\nfx_not_declared\n"),
+            (std::set<std::string>{"fx_double", "fx_int"}));
 }
 
 TEST(CHeaderFill, KeepsRowsTheUserEditedAndFillsOnlyRowsAsImported) {

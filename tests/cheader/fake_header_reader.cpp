@@ -35,8 +35,10 @@ bool onlyStandardDescriptors() {
 
 int main(int argc, char** argv) {
   if (!onlyStandardDescriptors()) return 3;
-  if (argc < 2) return 2;
-  std::ifstream header(argv[1], std::ios::binary);
+  // The names on standard input after --wanted are not looked at.
+  const int first = argc > 1 && std::string(argv[1]) == "--wanted" ? 2 : 1;
+  if (argc <= first) return 2;
+  std::ifstream header(argv[first], std::ios::binary);
   std::string action;
   if (!std::getline(header, action)) return 2;
   std::ostringstream rest;
