@@ -37,6 +37,7 @@
 #include "import/listing_reader.hpp"
 #include "import/name_forecast.hpp"
 #include "import/readelf_lister.hpp"
+#include "import/elf_tables.hpp"
 #include "import/symbol_importer.hpp"
 #include "util/child_process.hpp"
 
@@ -430,6 +431,52 @@ int runClear(int count, const std::string& lib) {
   return 0;
 }
 
+// The export of `count` ticked rows filled from `header`: the library's
+// rows repeated, each one the header declares bound with its comment and
+// the header block; and what the list keeps of the header for that (heap in
+// use with the declarations alone held, against before the fill).
+int runExportWithHeader(int count, const std::string& lib, const std::string& header) {
+  std::vector<FunctionRow> rows = importedRows(lib);
+  if (rows.empty()) fail("no functions in " + lib);
+  double heapBefore = heapInUse();
+  std::shared_ptr<const CDeclarations::Declarations> declarations;
+  {
+    CHeaderFill::Filling filling = CHeaderFill::fill(rows, lib, header);
+    if (!filling.filled || !filling.declarations) fail("the header filled nothing: " + filling.message);
+    for (const CHeaderFill::RowChange& change : filling.changes) {
+      rows[change.row].parameters = change.parameters;
+      if (change.returnType) rows[change.row].returnType = *change.returnType;
+    }
+    declarations = filling.declarations;
+  }
+  malloc_trim(0);
+  double keptBytes = heapInUse() - heapBefore;
+
+  std::vector<FunctionRow> ticked;
+  ticked.reserve(count);
+  for (int i = 0; i < count; ++i) ticked.push_back(rows[i % rows.size()]);
+  HeaderBuilder::Extras extras;
+  extras.soname = ElfTables::soname(lib);
+  for (std::size_t i = 0; i < ticked.size(); ++i) {
+    auto found = declarations->functions.find(ticked[i].name);
+    if (found == declarations->functions.end()) continue;
+    extras.declared.push_back({i, {declarations.get(), &found->second, ticked[i].name}});
+  }
+  auto buildStart = Clock::now();
+  std::string text = HeaderBuilder::build(lib, ticked, extras);
+  double buildMs = msSince(buildStart);
+  auto encodeStart = Clock::now();
+  std::string bytes = HeaderBuilder::encode(std::move(text));
+  double encodeMs = msSince(encodeStart);
+  print("export_header_ms", buildMs + encodeMs);
+  print("export_header_build_ms", buildMs);
+  print("export_header_encode_ms", encodeMs);
+  print("export_header_declared", double(extras.declared.size()));
+  print("export_header_bytes", double(bytes.size()));
+  print("kept_mb", keptBytes / 1048576.0);
+  return 0;
+}
+
 int runExport(int count, const std::string& lib) {
   std::vector<std::string> texts = rowTexts(lib, count);
   FunctionList& list = openMainWindow();
@@ -546,6 +593,8 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == "reimport") return runReimport(std::stoi(args[1]), args[2]);
   if (args.size() == 3 && args[0] == "clear") return runClear(std::stoi(args[1]), args[2]);
   if (args.size() == 3 && args[0] == "export") return runExport(std::stoi(args[1]), args[2]);
+  if (args.size() == 4 && args[0] == "export-header")
+    return runExportWithHeader(std::stoi(args[1]), args[2], args[3]);
   if (args.size() == 3 && args[0] == "search") return runSearch(std::stoi(args[1]), args[2]);
   if (args.size() == 3 && args[0] == "header-window") return runHeaderWindow(args[1], args[2]);
   std::fprintf(stderr,

@@ -92,6 +92,7 @@ TARGETS = {
     "a11y-spaced": 1.50,  # fourth spaced run x the first
     "header": 1.15,     # x clang -fsyntax-only
     "header-mb": 2.0,   # resident set back within this after a fill
+    "kept-mb": 10.0,    # what the list keeps of gtk/gtk.h for the export
 }
 # Runs of ".h" in one window from outside: the first fills the list and is
 # timed, the others (which find every row filled) show whether memory stays.
@@ -508,6 +509,22 @@ class Bench:
         self.samples["export ms"] = [v["export_ms"] for v in runs]
         self.export_bytes = runs[0]["export_bytes"]
 
+    def export_header_figure(self, label, lib, header):
+        log(f"export with {label}")
+        runs = [run_keyed([self.tool, "export-header", str(ROWS), lib, header])
+                for _ in range(self.rounds)]
+        target = TARGETS["export"]
+        total = median([v["export_header_ms"] for v in runs])
+        declared = int(runs[0]["export_header_declared"])
+        self.add(f"export of {ROWS} ticked rows, {declared} of them from {label}'s header, "
+                 "with its block", total, "ms", "target", target, total / target,
+                 f"<= {target:.0f} ms", total <= target)
+        kept = median([v["kept_mb"] for v in runs])
+        target = TARGETS["kept-mb"]
+        self.add(f"kept of the header for the export, {label}", kept, "MB", "target", target,
+                 kept / target, f"<= {target:.0f} MB", kept <= target)
+        self.samples[f"export with {label} ms"] = [v["export_header_ms"] for v in runs]
+
     def search_figure(self, lib):
         log("search")
         runs = [run_keyed([self.tool, "search", str(ROWS), lib]) for _ in range(self.rounds)]
@@ -663,6 +680,7 @@ def main():
             for label, lib, header in HEADERS:
                 bench.header_figure(label, lib, header)
                 bench.outside_header_figure(label, lib, header)
+            bench.export_header_figure(*HEADERS[-1])
         elif args.only == "a11y":
             notes = []
             a11y_figures(bench, generated_library(os.path.join(build, "bench-cache"),
@@ -721,6 +739,7 @@ def main():
     bench.startup_figure()
     bench.clear_figure(most_rows)
     bench.export_figure(most_rows)
+    bench.export_header_figure(*HEADERS[-1])
     bench.search_figure(most_rows)
     bench.memory_figure(os.path.basename(most_rows), bench.memory_runs(most_rows),
                         TARGETS["bytes-per-row"])
@@ -816,6 +835,11 @@ def main():
         "ticked; then until the empty list is painted.",
         "- export: FunctionList::rows, HeaderBuilder::build, HeaderBuilder::encode and "
         "HeaderFile::write into /tmp, as the Export command runs them after its save dialog.",
+        "- export with a header: `tolvane_bench export-header 50000 LIB H` fills LIB's rows "
+        "from H (CHeaderFill::fill), repeats them up to 50,000 ticked rows, binds every one H "
+        "declares with its comment and the header block, and times HeaderBuilder::build and "
+        "HeaderBuilder::encode; the kept figure is the heap in use with only the fill's "
+        "declarations held (after malloc_trim), above before the fill.",
         "- search: the list's search entry opened on 50,000 shown rows and given a text that "
         "no name holds; then one more key typed, timed until the toolkit's search has tried "
         "every row.",
