@@ -233,7 +233,9 @@ void clickCheckBox(FunctionList& list, int row) {
 
 void selectRow(FunctionList& list, int row) {
   GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-  gtk_tree_selection_select_path(gtk_tree_view_get_selection(list.view()), path);
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(list.view());
+  gtk_tree_selection_unselect_all(selection);
+  gtk_tree_selection_select_path(selection, path);
   gtk_tree_path_free(path);
 }
 

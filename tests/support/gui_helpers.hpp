@@ -66,7 +66,7 @@ CheckBoxSpot checkBoxSpot(FunctionList& list, int row);
 // waits until its tick has flipped (a test failure when it does not).
 void clickCheckBox(FunctionList& list, int row);
 
-// Selects `row` of the list as the program does, without a click.
+// Makes `row` the only selected row of the list, without a click.
 void selectRow(FunctionList& list, int row);
 
 // A key press and release on the toplevel `window` (keyval like GDK_Escape);

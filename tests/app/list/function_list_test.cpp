@@ -481,7 +481,7 @@ TEST_F(FunctionListTest, HeadersAreFixedWidthResizableAndNotClickable) {
   }
   EXPECT_FALSE(list_->column(3));
   EXPECT_EQ(gtk_tree_selection_get_mode(gtk_tree_view_get_selection(list_->view())),
-            GTK_SELECTION_SINGLE);
+            GTK_SELECTION_MULTIPLE);
   EXPECT_TRUE(gtk_tree_view_get_fixed_height_mode(list_->view()));
 }
 

@@ -248,13 +248,16 @@ TEST_F(ListViewTest, ChangesTheSelectionAndTakesRowNotesAsTheToolkitsOwn) {
     EXPECT_EQ(outcome[1], outcome[0]);
 
     // The selection's cells, which the toolkit's own hands out only by
-    // leaking its list of selected rows each time: the selected row's
-    // cells in turn, then none.
+    // leaking its list of selected rows each time: the selected rows'
+    // cells in turn, row by row, then none.
     AtkSelection* selection = ATK_SELECTION(ours_);
-    const int row = list_->selectedIndex();
-    for (int i = 0; i <= 3; ++i) {
+    const std::vector<int> rows = list_->selectedRows();
+    const int cellCount = static_cast<int>(rows.size()) * 3;
+    EXPECT_EQ(atk_selection_get_selection_count(selection), cellCount);
+    for (int i = 0; i <= cellCount; ++i) {
       AtkPtr cell(atk_selection_ref_selection(selection, i));
-      AtkPtr expected(i < 3 && row >= 0 ? atk_table_ref_at(ATK_TABLE(ours_), row, i) : nullptr);
+      AtkPtr expected(i < cellCount ? atk_table_ref_at(ATK_TABLE(ours_), rows[i / 3], i % 3)
+                                    : nullptr);
       EXPECT_EQ(cell.get(), expected.get()) << "selected cell " << i;
     }
   }
