@@ -442,18 +442,27 @@ TEST_F(ReturnTypeDialogTest, CommandWritesAnAnswerIntoTheRowSelectedWhenTheDialo
   }
 }
 
-TEST_F(ReturnTypeDialogTest, EveryOpeningStartsAtLongWhateverWasChosenBefore) {
+// The dialog remembers nothing: each opening starts on the selected row's
+// own type, so that Ok (or Return) at once keeps it.
+TEST_F(ReturnTypeDialogTest, EveryOpeningStartsAtTheRowsOwnTypeWhateverWasChosenBefore) {
   Seen first;
   answerNextDialog({kToQuad, "Quad", Ending::Ok, nullptr, nullptr}, &first);
   pressReturnType(first);
+  EXPECT_EQ(first.active, "Long");
   ASSERT_EQ(MainWindow::functionList().cellText(0, 2), "Quad");
 
   Seen second;
-  answerNextDialog({{}, "Long", Ending::Ok, nullptr, nullptr}, &second);
+  answerNextDialog({{}, "Quad", Ending::Ok, nullptr, nullptr}, &second);
   pressReturnType(second);
-  EXPECT_EQ(second.active, "Long");
-  EXPECT_EQ(MainWindow::functionList().cellText(0, 2), "Long")
-      << "the row's own type is not shown; Ok untouched gives Long";
+  EXPECT_EQ(second.active, "Quad") << "row 0's own type";
+  EXPECT_EQ(MainWindow::functionList().cellText(0, 2), "Quad");
+
+  selectRow(1);
+  Seen third;
+  answerNextDialog({{}, "Long", Ending::Ok, nullptr, nullptr}, &third);
+  pressReturnType(third);
+  EXPECT_EQ(third.active, "Long") << "row 1's own type, not the last choice";
+  EXPECT_EQ(returnTypes(), (std::array<std::string, 3>{"Quad", "Long", "Long"}));
 }
 
 // --- The main window while the dialog is open ---------------------------------------
