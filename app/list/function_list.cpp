@@ -411,33 +411,41 @@ gboolean FunctionList::onStartSearch(GtkTreeView* view, gpointer self) {
 void FunctionList::searchTyped(const std::string& typed) {
   if (typed.empty()) return;  // the text emptied: the selection stays
   search_.search(typed, rows_);
-  selectOnly(search_.best());
+  showFound(search_.best());
 }
 
 void FunctionList::searchStep(bool forward) {
-  int from = cursorRow();
+  int from = selectedIndex();
   int to = from < 0 ? search_.best() : forward ? search_.next(from) : search_.previous(from);
-  if (to >= 0) selectOnly(to);
+  if (to >= 0) showFound(to);
 }
 
-// The row the keys act on is the one the commands see selected.
+// The row the keys act on is the one the commands see selected: the row
+// found becomes the cursor row, or with none found the cursor row is
+// selected.
 void FunctionList::searchClosed() {
-  int cursor = cursorRow();
-  if (selected_.count() == 0 && rowAt(cursor)) selectOnly(cursor);
+  int row = selectedIndex() >= 0 ? selectedIndex() : cursorRow();
+  if (rowAt(row) && (row != cursorRow() || selected_.count() != 1)) selectOnly(row);
+}
+
+// While the search is open, only the selection follows the rows found, row
+// by row: moving the cursor unselects every row first, by a walk over all
+// the view's rows. The cursor follows once, when the search closes.
+void FunctionList::showFound(int row) {
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(view());
+  for (int selected : selected_.rows()) {
+    if (selected == row) continue;
+    TreePathPtr path(gtk_tree_path_new_from_indices(selected, -1));
+    gtk_tree_selection_unselect_path(selection, path.get());
+  }
+  if (!rowAt(row) || selected_.contains(row)) return;
+  TreePathPtr path(gtk_tree_path_new_from_indices(row, -1));
+  gtk_tree_view_scroll_to_cell(view(), path.get(), nullptr, TRUE, 0.5, 0.0);
+  gtk_tree_selection_select_path(selection, path.get());
 }
 
 void FunctionList::selectOnly(int row) {
-  GtkTreeSelection* selection = gtk_tree_view_get_selection(view());
-  if (!rowAt(row)) {
-    // Row by row: unselecting all would walk every row of the view.
-    for (int selected : selected_.rows()) {
-      TreePathPtr path(gtk_tree_path_new_from_indices(selected, -1));
-      gtk_tree_selection_unselect_path(selection, path.get());
-    }
-    return;
-  }
   TreePathPtr path(gtk_tree_path_new_from_indices(row, -1));
-  gtk_tree_view_scroll_to_cell(view(), path.get(), nullptr, TRUE, 0.5, 0.0);
   gtk_tree_view_set_cursor(view(), path.get(), nullptr, FALSE);
 }
 

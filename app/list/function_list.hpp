@@ -126,9 +126,12 @@ class FunctionList {
   void searchTyped(const std::string& typed);
   void searchStep(bool forward);
   void searchClosed();
-  // Makes `row` the only selected row and the cursor row, in sight; with
-  // -1, selects nothing and leaves the cursor.
+  // Makes `row` (a row of the list) the only selected row and the cursor
+  // row, in sight.
   void selectOnly(int row);
+  // Makes `row` the only selected row, in sight, leaving the cursor; with
+  // -1, selects nothing.
+  void showFound(int row);
   // The keys' tick: every selected row, or the cursor row when none is.
   void tickSelection();
   int cursorRow() const;
