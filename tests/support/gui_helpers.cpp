@@ -186,13 +186,29 @@ bool movePointer(GdkWindow* window, int x, int y) {
       3000);
 }
 
-void click(GdkWindow* window, int x, int y, int button) {
+namespace {
+
+// The modifier keys of `modifiers` (Shift, Control), as keycodes.
+std::vector<KeyCode> modifierKeys(Display* xdisplay, GdkModifierType modifiers) {
+  std::vector<KeyCode> held;
+  if (modifiers & GDK_CONTROL_MASK) held.push_back(XKeysymToKeycode(xdisplay, XK_Control_L));
+  if (modifiers & GDK_SHIFT_MASK) held.push_back(XKeysymToKeycode(xdisplay, XK_Shift_L));
+  return held;
+}
+
+}  // namespace
+
+void click(GdkWindow* window, int x, int y, int button, GdkModifierType modifiers) {
   // The server delivers the button to whatever window lies under the
   // pointer, exactly as for a person's click.
   movePointer(window, x, y);
   Display* xdisplay = GDK_WINDOW_XDISPLAY(window);
+  std::vector<KeyCode> held = modifierKeys(xdisplay, modifiers);
+  for (KeyCode code : held) XTestFakeKeyEvent(xdisplay, code, True, CurrentTime);
   XTestFakeButtonEvent(xdisplay, button, True, CurrentTime);
   XTestFakeButtonEvent(xdisplay, button, False, CurrentTime);
+  for (auto it = held.rbegin(); it != held.rend(); ++it)
+    XTestFakeKeyEvent(xdisplay, *it, False, CurrentTime);
   XFlush(xdisplay);
 }
 
@@ -311,11 +327,8 @@ void typeKey(guint keyval, GdkModifierType modifiers) {
   KeyStroke stroke;
   if (!lookUpKey(keyval, &stroke)) stroke = addKey(keyval);
   Display* xdisplay = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-  std::vector<KeyCode> held;
-  if ((modifiers & GDK_CONTROL_MASK))
-    held.push_back(XKeysymToKeycode(xdisplay, XK_Control_L));
-  if ((modifiers & GDK_SHIFT_MASK) || stroke.shifted)
-    held.push_back(XKeysymToKeycode(xdisplay, XK_Shift_L));
+  if (stroke.shifted) modifiers = GdkModifierType(modifiers | GDK_SHIFT_MASK);
+  std::vector<KeyCode> held = modifierKeys(xdisplay, modifiers);
   for (KeyCode code : held) sendKey(xdisplay, code, true);
   sendKey(xdisplay, stroke.code, true);
   sendKey(xdisplay, stroke.code, false);
