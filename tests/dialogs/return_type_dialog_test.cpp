@@ -465,6 +465,49 @@ TEST_F(ReturnTypeDialogTest, EveryOpeningStartsAtTheRowsOwnTypeWhateverWasChosen
   EXPECT_EQ(returnTypes(), (std::array<std::string, 3>{"Quad", "Long", "Long"}));
 }
 
+// Return pressed at once, as a real key, keeps the type the row holds.
+TEST_F(ReturnTypeDialogTest, AnImmediateReturnKeepsTheRowsType) {
+  FunctionList& list = MainWindow::functionList();
+  for (const char* type : {"Integer", "Double", "Long"}) {
+    SCOPED_TRACE(type);
+    list.setCellText(0, 2, type);
+    selectRow(0);
+    ASSERT_TRUE(gui::runPassesUntil([] { return gtk_widget_is_sensitive(button(Control::ReturnType)); }));
+    bool destroyed = false;
+    gui::whenShown("Change type", [&](GtkWidget* dialog) {
+      g_signal_connect(dialog, "destroy", G_CALLBACK(setFlag), &destroyed);
+      DialogParts parts = partsOf(dialog);
+      EXPECT_EQ(activeText(parts.combo), type);
+      ASSERT_TRUE(gui::waitUntil([&] { return gtk_window_is_active(GTK_WINDOW(dialog)); }));
+      gui::typeKey(GDK_Return);
+    });
+    gui::clickButton(button(Control::ReturnType));
+    ASSERT_TRUE(gui::runPassesUntil([&] { return destroyed && EventWait::pending().empty(); }));
+    EXPECT_EQ(list.cellText(0, 2), type);
+  }
+}
+
+// With several rows selected the dialog opens on the first one's type, and
+// the choice goes into every selected row.
+TEST_F(ReturnTypeDialogTest, ManySelectedRowsTakeTheChosenTypeTogether) {
+  FunctionList& list = MainWindow::functionList();
+  list.setCellText(1, 2, "Integer");
+  clickInList(1, false);
+  ASSERT_TRUE(gui::runPassesUntil([&] { return list.selectedRows() == std::vector<int>{1}; }))
+      << testing::PrintToString(list.selectedRows());
+  gui::CheckBoxSpot spot = gui::checkBoxSpot(list, 2);
+  gui::click(gtk_tree_view_get_bin_window(list.view()), spot.right + 30, spot.middleY, 1,
+             GDK_SHIFT_MASK);
+  ASSERT_TRUE(gui::runPassesUntil([&] {
+    return list.selectedCount() == 2 && gtk_widget_is_sensitive(button(Control::ReturnType));
+  }));
+  Seen seen;
+  answerNextDialog({kToQuad, "Quad", Ending::Ok, nullptr, nullptr}, &seen);
+  pressReturnType(seen);
+  EXPECT_EQ(seen.active, "Integer") << "the first selected row's type";
+  EXPECT_EQ(returnTypes(), (std::array<std::string, 3>{"Long", "Quad", "Quad"}));
+}
+
 // --- The main window while the dialog is open ---------------------------------------
 
 // Records and dismisses every toplevel beyond the main window and the
