@@ -208,6 +208,7 @@ TEST_F(RowSearchTest, TypingOnFindsWhatAFreshSearchFinds) {
   const std::vector<std::vector<std::string>> sequences = {
       {"g", "gt", "gtk", "gtk_main", "gtk_main_", "gtk_main_q"},
       {"gtk_main_q", "gtk_main", "g_f"},
+      {"gtk_main_q", "gtk_main_it"},  // longer, but another text
       {"G", "Gt", "GTK_M"},
   };
   for (const auto& typed : sequences) {
