@@ -158,6 +158,9 @@ bool create() {
   ControlFont::make();
   createControls();
   addFindKey();
+  // The keyboard starts in the list, where the work is done; Tab goes on
+  // from there in the controls' order.
+  gtk_widget_grab_focus(GTK_WIDGET(state->list->view()));
   return true;
 }
 
@@ -181,9 +184,10 @@ void applyEnableRule() {
   bool rows = state->list->count() > 0;
   gtk_widget_set_sensitive(slot(Control::Export), rows);
   gtk_widget_set_sensitive(slot(Control::CHeader), rows);
-  bool selected = state->list->selectedIndex() != -1;
-  gtk_widget_set_sensitive(slot(Control::Parameters), selected);
-  gtk_widget_set_sensitive(slot(Control::ReturnType), selected);
+  // A parameter list is a row's own; a return type can be given to many.
+  int selected = state->list->selectedCount();
+  gtk_widget_set_sensitive(slot(Control::Parameters), selected == 1);
+  gtk_widget_set_sensitive(slot(Control::ReturnType), selected >= 1);
 }
 
 void destroy() {
@@ -242,8 +246,8 @@ void browseCommand() {
 
 void parametersCommand() {
   FunctionList& list = *state->list;
+  if (list.selectedCount() != 1) return;
   int row = list.selectedIndex();
-  if (row == -1) return;
   std::optional<std::string> answer =
       Boxes::input("Edit parameters", "Separate parameters by comma (param1,param2...)",
                    list.cellText(row, kParametersColumn));
@@ -255,22 +259,24 @@ void parametersCommand() {
     Boxes::message("Error", *problem + "\nThe Parameter(s) were left as they were.");
     return;
   }
-  row = list.selectedIndex();
-  if (row != -1) list.setCellText(row, kParametersColumn, *answer);
+  // Written into the row selected now, when it is the only one.
+  if (list.selectedCount() == 1) list.setCellText(list.selectedIndex(), kParametersColumn, *answer);
 }
 
 void returnTypeCommand() {
   FunctionList& list = *state->list;
-  if (list.selectedIndex() == -1) return;
-  std::optional<std::string> type = ReturnTypeDialog::run(state->window);
+  int first = list.selectedIndex();
+  if (first == -1) return;
+  std::optional<std::string> type =
+      ReturnTypeDialog::run(state->window, list.cellText(first, kReturnTypeColumn));
   if (!type) {
     // Without the dialog the program cannot go on.
     Boxes::message("Error", "Unkown error.");
     shutdown();
   }
   if (type->empty()) return;
-  int row = list.selectedIndex();
-  if (row != -1) list.setCellText(row, kReturnTypeColumn, *type);
+  // Every row selected when the dialog ends takes the type.
+  list.setCellTexts(list.selectedRows(), kReturnTypeColumn, *type);
 }
 
 void exportCommand() { HeaderExporter::run(); }

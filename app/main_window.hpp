@@ -37,8 +37,8 @@ bool create();
 // One pass of the loop; false when it handled a close request.
 bool runPass();
 
-// Export and ".h" follow the row count, Parameter(s) and Return-Type the
-// selection.
+// Export and ".h" follow the row count; Parameter(s) is enabled for exactly
+// one selected row, Return-Type for one or more.
 void applyEnableRule();
 
 // Destroys the window, processes what is pending, releases everything and
@@ -62,8 +62,10 @@ extern const char* const kAboutText;
 
 // The commands, run synchronously from the loop.
 void browseCommand();
+// Edits the parameters of the one selected row; nothing with several.
 void parametersCommand();
-// Writes the dialog's answer into the selected row; when the dialog cannot
+// Opens the dialog on the first selected row's return type and writes the
+// answer into every row selected when it ends; when the dialog cannot
 // open, shows the "Error" box and ends the program.
 void returnTypeCommand();
 void exportCommand();

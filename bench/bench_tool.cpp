@@ -13,8 +13,12 @@
 //                                 resident set after each
 //   tolvane_bench clear N LIB     FunctionList::clear of N shown rows
 //   tolvane_bench export N LIB    N ticked rows read, built, encoded, written
-//   tolvane_bench search N LIB    one key typed into the list's search entry
-//                                 that no name holds: a pass over N rows
+//   tolvane_bench search N LIB    the list's search over N rows: one key typed
+//                                 onto a text that no name holds (the step),
+//                                 that text typed into the empty box (a pass
+//                                 over every row), Down to the next row found
+//   tolvane_bench tick N S LIB    Space over S selected rows of N, until the
+//                                 list is painted
 //   tolvane_bench header LIB H    CHeaderFill::fill of LIB's rows from the C
 //                                 header H, twice in one process; the
 //                                 resident set before and after each
@@ -30,6 +34,7 @@
 #include "app/event_wait.hpp"
 #include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
+#include "app/toolkit_owners.hpp"
 #include "cheader/c_header_fill.hpp"
 #include "cheader/package_flags.hpp"
 #include "export/header_builder.hpp"
@@ -41,6 +46,7 @@
 #include "import/symbol_importer.hpp"
 #include "util/child_process.hpp"
 
+#include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -537,9 +543,61 @@ GtkWidget* searchEntry() {
   return entry;
 }
 
-// One step of the list's type-ahead search at its worst: a key that makes
-// the typed text one that no name holds, so that every row is tried.
+// A key press sent to the list as the server would send it.
+void sendKey(FunctionList& list, guint keyval) {
+  GdkEventPtr event(gdk_event_new(GDK_KEY_PRESS));
+  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(list.view()))));
+  event->key.keyval = keyval;
+  event->key.time = GDK_CURRENT_TIME;
+  gtk_widget_event(GTK_WIDGET(list.view()), event.get());
+}
+
+// The list's search over `count` rows: a text that no name holds typed
+// into an empty box (every row tried), one more key on it (the step: only
+// the rows found for the text before are tried), and, on a text that many
+// names hold, Down to the next row found (the view's own cursor move).
 int runSearch(int count, const std::string& lib) {
+  std::vector<std::string> texts = rowTexts(lib, count);
+  FunctionList& list = openMainWindow();
+  list.appendRows(texts);
+  runUntilListPainted();
+  list.startSearch();
+  GtkWidget* entry = searchEntry();
+  if (!list.searching() || !entry) fail("the search did not start");
+  const char typed[] = "no such function nam";  // no name holds a space
+  auto firstStart = Clock::now();
+  gtk_entry_set_text(GTK_ENTRY(entry), typed);
+  double firstMs = msSince(firstStart);
+  EventWait::processPending();
+  roundTrip();
+
+  // Typed at the end of the text, where the entry's cursor is for a person.
+  gint end = static_cast<gint>(g_utf8_strlen(gtk_entry_get_text(GTK_ENTRY(entry)), -1));
+  auto start = Clock::now();
+  gtk_editable_insert_text(GTK_EDITABLE(entry), "e", 1, &end);
+  double searchMs = msSince(start);
+  if (list.selectedIndex() != -1) fail("the search found a row");
+  if (std::string(gtk_entry_get_text(GTK_ENTRY(entry))) != std::string(typed) + "e")
+    fail("the key was not typed at the end");
+
+  gtk_entry_set_text(GTK_ENTRY(entry), "_");
+  EventWait::processPending();
+  roundTrip();
+  int from = list.selectedIndex();
+  auto downStart = Clock::now();
+  sendKey(list, GDK_Down);
+  double downMs = msSince(downStart);
+  if (list.selectedIndex() <= from) fail("Down found no next row");
+  print("search_ms", searchMs);
+  print("search_first_ms", firstMs);
+  print("search_down_ms", downMs);
+  MainWindow::destroy();
+  return 0;
+}
+
+// Space over `selected` selected rows of `count`: every one ticked, then
+// until the list is painted.
+int runTick(int count, int selected, const std::string& lib) {
   std::vector<std::string> texts = rowTexts(lib, count);
   FunctionList& list = openMainWindow();
   list.appendRows(texts);
@@ -547,21 +605,24 @@ int runSearch(int count, const std::string& lib) {
   GtkWidget* view = GTK_WIDGET(list.view());
   gtk_widget_grab_focus(view);
   runPassesUntil([&] { return gtk_widget_has_focus(view); });
-  gboolean started = FALSE;
-  g_signal_emit_by_name(view, "start-interactive-search", &started);
-  GtkWidget* entry = searchEntry();
-  if (!started || !entry) fail("the search did not start");
-  const char typed[] = "no such function nam";  // no name holds a space
-  gtk_entry_set_text(GTK_ENTRY(entry), typed);
+  TreePathPtr first(gtk_tree_path_new_from_indices(0, -1));
+  TreePathPtr last(gtk_tree_path_new_from_indices(selected - 1, -1));
+  gtk_tree_view_set_cursor(list.view(), first.get(), nullptr, FALSE);
+  gtk_tree_selection_select_range(gtk_tree_view_get_selection(list.view()), first.get(),
+                                  last.get());
+  runUntilListPainted();
   EventWait::processPending();
-  roundTrip();
+  if (list.selectedCount() != selected) fail("the rows were not selected");
 
-  gint end = gtk_editable_get_position(GTK_EDITABLE(entry));
   auto start = Clock::now();
-  gtk_editable_insert_text(GTK_EDITABLE(entry), "e", 1, &end);
-  double searchMs = msSince(start);
-  if (list.selectedIndex() != -1) fail("the search found a row");
-  print("search_ms", searchMs);
+  sendKey(list, GDK_space);
+  double tickMs = msSince(start);
+  runUntilListPainted();
+  double paintedMs = msSince(start);
+  if (!list.isTicked(0) || !list.isTicked(selected - 1) || list.isTicked(selected))
+    fail("Space did not tick the selected rows");
+  print("tick_ms", tickMs);
+  print("tick_painted_ms", paintedMs);
   MainWindow::destroy();
   return 0;
 }
@@ -596,10 +657,12 @@ int main(int argc, char** argv) {
   if (args.size() == 4 && args[0] == "export-header")
     return runExportWithHeader(std::stoi(args[1]), args[2], args[3]);
   if (args.size() == 3 && args[0] == "search") return runSearch(std::stoi(args[1]), args[2]);
+  if (args.size() == 4 && args[0] == "tick")
+    return runTick(std::stoi(args[1]), std::stoi(args[2]), args[3]);
   if (args.size() == 3 && args[0] == "header-window") return runHeaderWindow(args[1], args[2]);
   std::fprintf(stderr,
                "usage: tolvane_bench readelf LIB | pipe LIB | rows LIB | import LIB |"
                " import-parts LIB | reimport N LIB | clear N LIB | export N LIB |"
-               " search N LIB | header LIB H | header-window LIB H | clang-syntax LIB H\n");
+               " search N LIB | tick N S LIB | header LIB H | header-window LIB H | clang-syntax LIB H\n");
   return 2;
 }

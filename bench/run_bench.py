@@ -25,8 +25,9 @@ Figures:
             Damage), against a bare GTK+ 2 window with the same nine controls
   clear     FunctionList::clear of 50,000 shown rows
   export    50,000 ticked rows read from the list, built, encoded, written
-  search    one key typed into the list's search entry that no name holds, so
-            that all 50,000 rows are tried
+  search    one key typed into the list's search box onto a text that no name
+            holds, over 1,000,000 rows; the first text, and Down, for reference
+  tick      Space over 100,000 selected rows of 1,000,000, to the painted list
   memory    peak RSS with the largest list, bytes per row above an empty list
   C header  CHeaderFill::fill of libz's rows from zlib.h and of libgtk-x11-2.0's
             from gtk/gtk.h, against clang-14 -fsyntax-only on the same header
@@ -56,6 +57,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 ROWS = 50000
+SEARCH_ROWS = 1000000  # rows for the search and the tick figures
+TICKED_ROWS = 100000   # selected rows that one Space ticks
 QUIET_MS = 400  # stillness after the last drawing that counts as "drawn"
 GENERATED = (100000, 300000, 1000000)  # functions (data objects) of the generated libraries
 # The shapes of generated library: how its functions and symbol tables lie.
@@ -84,6 +87,7 @@ TARGETS = {
     "clear": 30.0,      # ms
     "export": 50.0,     # ms
     "search": 5.0,      # ms
+    "tick": 100.0,      # ms
     "bytes-per-row": 400.0,
     "bytes-per-row-1M": 218.0,  # the resident bytes per row before the flat row model
     "reimport-mb": 2.0,
@@ -527,12 +531,30 @@ class Bench:
 
     def search_figure(self, lib):
         log("search")
-        runs = [run_keyed([self.tool, "search", str(ROWS), lib]) for _ in range(self.rounds)]
+        runs = [run_keyed([self.tool, "search", str(SEARCH_ROWS), lib])
+                for _ in range(self.rounds)]
         step = median([v["search_ms"] for v in runs])
         target = TARGETS["search"]
-        self.add(f"search step over {ROWS} rows, no match", step, "ms", "target", target,
+        self.add(f"search step over {SEARCH_ROWS} rows, no match", step, "ms", "target", target,
                  step / target, f"<= {target:.0f} ms", step <= target)
+        for part, key in (("the text typed into the empty box, every row tried", "search_first_ms"),
+                          ("Down to the next row found", "search_down_ms")):
+            value = median([v[key] for v in runs])
+            self.add(f"  {part}", value, "ms", "", None, None, "(for reference)", None)
         self.samples["search step ms"] = [v["search_ms"] for v in runs]
+
+    def tick_figure(self, lib):
+        log("tick")
+        runs = [run_keyed([self.tool, "tick", str(SEARCH_ROWS), str(TICKED_ROWS), lib])
+                for _ in range(self.rounds)]
+        painted = median([v["tick_painted_ms"] for v in runs])
+        target = TARGETS["tick"]
+        self.add(f"Space over {TICKED_ROWS} selected rows of {SEARCH_ROWS}, to the painted list",
+                 painted, "ms", "target", target, painted / target, f"<= {target:.0f} ms",
+                 painted <= target)
+        self.add("  the ticks set", median([v["tick_ms"] for v in runs]), "ms", "", None, None,
+                 "", None)
+        self.samples["tick painted ms"] = [v["tick_painted_ms"] for v in runs]
 
     def header_figure(self, label, lib, header):
         log(f"C header {label}")
@@ -741,6 +763,7 @@ def main():
     bench.export_figure(most_rows)
     bench.export_header_figure(*HEADERS[-1])
     bench.search_figure(most_rows)
+    bench.tick_figure(most_rows)
     bench.memory_figure(os.path.basename(most_rows), bench.memory_runs(most_rows),
                         TARGETS["bytes-per-row"])
     bench.memory_figure(largest_generated, bench.memory_runs(paths[largest_generated]),
@@ -840,9 +863,13 @@ def main():
         "declares with its comment and the header block, and times HeaderBuilder::build and "
         "HeaderBuilder::encode; the kept figure is the heap in use with only the fill's "
         "declarations held (after malloc_trim), above before the fill.",
-        "- search: the list's search entry opened on 50,000 shown rows and given a text that "
-        "no name holds; then one more key typed, timed until the toolkit's search has tried "
-        "every row.",
+        "- search: the list's search box opened on 1,000,000 shown rows and given a text that "
+        "no name holds; then one more key typed at its end, timed until the list's search has "
+        "tried the rows (only those found for the text before). For reference, the text typed "
+        "into the empty box, which tries every row, and, with \"_\" typed, Down to the next "
+        "row found.",
+        "- tick: 100,000 of 1,000,000 shown rows selected, then a Space key sent to the list, "
+        "timed until every selected row is ticked and until the list is painted.",
         f"- memory: `tolvane_bench import LIB` ({MEMORY_ROUNDS} runs) creates the real main "
         "window, runs MainWindow::setPathField, SymbolImporter::importFromPathField and the "
         "main loop until the list is painted; heap in use (mallinfo2) and resident set (after "

@@ -84,11 +84,18 @@ void placeOver(GtkWidget* window, GtkWidget* parent) {
                   frame.y + clientHeight / 2 - kHeight / 2);
 }
 
-void createControls(Dialog& dialog) {
+// The item of `type`, 0 (Long) for a text that is none of them.
+int itemOf(const std::string& type) {
+  for (std::size_t i = 0; i < kReturnTypes.size(); ++i)
+    if (type == kReturnTypes[i]) return static_cast<int>(i);
+  return 0;
+}
+
+void createControls(Dialog& dialog, const std::string& current) {
   Controls::label(dialog.fixed, "Select the return-type:", 5, 5, 290, 25);
   newDropDown(dialog, 5, 30, 290);
   for (const char* type : kReturnTypes) appendItem(dialog, type);
-  gtk_combo_box_set_active(GTK_COMBO_BOX(dialog.combo), 0);
+  gtk_combo_box_set_active(GTK_COMBO_BOX(dialog.combo), itemOf(current));
   dialog.ok = Controls::button(dialog.fixed, dialog.window, "Ok", 5, 80, 80, 25);
   dialog.cancel = Controls::button(dialog.fixed, dialog.window, "Cancel", 90, 80, 80, 25);
 }
@@ -155,13 +162,13 @@ std::string runLoop(const Dialog& dialog) {
 
 }  // namespace
 
-std::optional<std::string> run(GtkWidget* parent) {
+std::optional<std::string> run(GtkWidget* parent, const std::string& current) {
   Dialog dialog;
   if (!createWindow(dialog)) return std::nullopt;
   placeOver(dialog.window, parent);
   if (parent) gtk_window_set_transient_for(GTK_WINDOW(dialog.window), GTK_WINDOW(parent));
   gtk_widget_show_all(dialog.window);
-  createControls(dialog);
+  createControls(dialog, current);
   setUpKeys(dialog);
 
   std::string result = runLoop(dialog);

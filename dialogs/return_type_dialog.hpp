@@ -12,7 +12,9 @@ namespace ReturnTypeDialog {
 
 // The chosen return type, or empty on "Cancel" or the window's close;
 // nullopt when the dialog's window cannot be made (nothing was shown). The
-// caller decides what that failure means for the program.
-std::optional<std::string> run(GtkWidget* parent);
+// caller decides what that failure means for the program. The drop-down
+// opens on `current`, the row's return type, so that Return at once keeps
+// it; on Long when `current` is none of the return types.
+std::optional<std::string> run(GtkWidget* parent, const std::string& current = "Long");
 
 }  // namespace ReturnTypeDialog

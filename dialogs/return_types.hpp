@@ -6,7 +6,8 @@
 
 namespace ReturnTypeDialog {
 
-// Item 0, "Long", is the active item whenever the dialog opens. The header
+// The dialog opens on the row's own type, on item 0, "Long", for any other
+// text. The header
 // takes each word's first letter as the result type: Integer (I) is
 // pointer-sized on every target, for pointers, size_t and long; Double (D)
 // is C's double.

@@ -22,9 +22,9 @@ constexpr long long kRemovedRowCost = 8;
 
 bool validColumn(int column) { return column >= 0 && column < kColumnCount; }
 
-// The column the toolkit's search goes by: the model's placeholder, since the
-// names are read from the rows by the list's own test.
-constexpr gint kSearchColumn = 0;
+// Beyond this many rows changed at once, the view is redrawn whole rather
+// than told of each row.
+constexpr std::size_t kRowByRowChanges = 256;
 
 // A fixed-width, user-resizable column whose header is a label in the
 // control font, so that headers follow the font like every other control.
@@ -98,10 +98,14 @@ void FunctionList::buildView() {
   ControlFont::apply(GTK_WIDGET(view()));
 
   GtkTreeSelection* selection = gtk_tree_view_get_selection(view());
-  gtk_tree_selection_set_mode(selection, GTK_SELECTION_SINGLE);
+  gtk_tree_selection_set_mode(selection, GTK_SELECTION_MULTIPLE);
+  gtk_tree_selection_set_select_function(selection, onSelecting, this, nullptr);
   g_signal_connect(selection, "changed", G_CALLBACK(onSelectionChanged), this);
+  ListView::setSelectedRows(GTK_WIDGET(view()), &selected_);
+  g_signal_connect(view(), "button-press-event", G_CALLBACK(onButtonPressed), this);
   g_signal_connect(view(), "button-release-event", G_CALLBACK(onButtonReleased), this);
   g_signal_connect(view(), "key-press-event", G_CALLBACK(onKeyPressed), this);
+  g_signal_connect(view(), "focus-out-event", G_CALLBACK(onFocusOut), this);
 
   // Every column is fixed-width, so every row can share one height: large
   // lists are laid out without measuring each row.
@@ -120,13 +124,20 @@ void FunctionList::buildFirstColumn(const std::string& title, int width) {
   gtk_tree_view_set_headers_clickable(view(), FALSE);
 }
 
-// Type-ahead search over the names, and tooltips asked for only when the
-// pointer rests on a row, so that neither costs anything per row while rows
-// are added or scrolled.
+// Type-ahead search over the names through the list's own box, and
+// tooltips asked for only when the pointer rests on a row, so that neither
+// costs anything per row while rows are added or scrolled. The toolkit's
+// own search, which tries every row from the first on each key, is off
+// (without a search column not even its Ctrl+F starts it).
 void FunctionList::enableSearch() {
-  gtk_tree_view_set_enable_search(view(), TRUE);
-  gtk_tree_view_set_search_column(view(), kSearchColumn);
-  gtk_tree_view_set_search_equal_func(view(), nameDiffers, this, nullptr);
+  gtk_tree_view_set_enable_search(view(), FALSE);
+  gtk_tree_view_set_search_column(view(), -1);
+  popup_ = std::make_unique<SearchPopup>(
+      GTK_WIDGET(view()),
+      SearchPopup::Listener{[this](const std::string& typed) { searchTyped(typed); },
+                            [this](bool forward) { searchStep(forward); },
+                            [this] { searchClosed(); }});
+  g_signal_connect(view(), "start-interactive-search", G_CALLBACK(onStartSearch), this);
   gtk_widget_set_has_tooltip(GTK_WIDGET(view()), TRUE);
   g_signal_connect(view(), "query-tooltip", G_CALLBACK(onQueryTooltip), this);
 }
@@ -155,8 +166,11 @@ FunctionList::~FunctionList() {
   // view destroyed already (its window went first) has let go of its
   // selection and columns, and their handlers went with them.
   g_signal_handlers_disconnect_by_data(view(), this);
-  if (GtkTreeSelection* selection = gtk_tree_view_get_selection(view()))
+  ListView::setSelectedRows(GTK_WIDGET(view()), nullptr);
+  if (GtkTreeSelection* selection = gtk_tree_view_get_selection(view())) {
     g_signal_handlers_disconnect_by_data(selection, this);
+    gtk_tree_selection_set_select_function(selection, onSelecting, nullptr, nullptr);
+  }
   if (column(0)) g_signal_handlers_disconnect_by_data(toggle_, this);
   for (int position = 0; GtkTreeViewColumn* shown = column(position); ++position) {
     GListPtr cells(gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(shown)));
@@ -170,7 +184,7 @@ FunctionList::~FunctionList() {
   // The handlers are gone first: the new model's selection change is no
   // event of the list.
   if (gtk_tree_view_get_model(view())) attach(0);
-  gtk_tree_view_set_search_column(view(), -1);  // no search starts any more
+  popup_.reset();
 }
 
 // --- Rows ----------------------------------------------------------------------
@@ -190,7 +204,8 @@ void FunctionList::appendRow(const std::string& text) {
   // The row exists before the view hears of it.
   rows_.push_back(rowFromText(text));
   RowSlots::append(model_);
-  search_.reset();
+  selected_.resize(count());
+  search_.forget();
 }
 
 void FunctionList::appendRows(const std::vector<std::string>& texts) {
@@ -205,33 +220,33 @@ void FunctionList::appendPlainRows(std::vector<FunctionRow> rows) {
     // Nothing to keep: the rows become the list's, and the view, laid out
     // ahead or not, is brought to their number.
     rows_ = std::move(rows);
-    search_.reset();
+    search_.forget();
     resizeView(count());
     return;
   }
   if (rows.empty()) return;
-  int selected = selectedIndex();
+  std::vector<int> selected = selectedRows();
   rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
                std::make_move_iterator(rows.end()));
   attach(count());
-  if (selected >= 0) {
-    TreePathPtr path(gtk_tree_path_new_from_indices(selected, -1));
-    gtk_tree_selection_select_path(gtk_tree_view_get_selection(view()), path.get());
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(view());
+  for (int row : selected) {
+    TreePathPtr path(gtk_tree_path_new_from_indices(row, -1));
+    gtk_tree_selection_select_path(selection, path.get());
   }
 }
 
 // --- The view and the rows it holds --------------------------------------------
 
 // Hands the view `count` rows in one step; it lays them out without hearing
-// of each one. A new model drops the view's search column; the search goes
-// on by it.
+// of each one; no row of it is selected.
 void FunctionList::attach(int count) {
   GtkTreeModel* model = RowSlots::create(count);
   gtk_tree_view_set_model(view(), model);
   g_object_unref(model);  // the view holds the model
-  gtk_tree_view_set_search_column(view(), kSearchColumn);
   model_ = model;
-  search_.reset();
+  selected_.reset(count);
+  search_.forget();
 }
 
 void FunctionList::layOutAhead(int rows) {
@@ -260,6 +275,7 @@ void FunctionList::resizeView(int rows) {
   }
   while (RowSlots::count(model_) < rows) RowSlots::append(model_);
   while (RowSlots::count(model_) > rows) RowSlots::removeLast(model_);
+  selected_.resize(rows);
 }
 
 // --- Reading and writing rows --------------------------------------------------
@@ -267,12 +283,8 @@ void FunctionList::resizeView(int rows) {
 int FunctionList::count() const { return static_cast<int>(rows_.size()); }
 
 int FunctionList::selectedIndex() const {
-  GtkTreeModel* model = nullptr;
-  GtkTreeIter iter;
-  if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(view()), &model, &iter))
-    return -1;
-  TreePathPtr path(gtk_tree_model_get_path(model, &iter));
-  return gtk_tree_path_get_indices(path.get())[0];
+  int row = selected_.first();
+  return rowAt(row) ? row : -1;
 }
 
 // The one check of a row index: a row of the list, or none for an index
@@ -290,10 +302,8 @@ bool FunctionList::iterAt(int row, GtkTreeIter* iter) const {
 }
 
 int FunctionList::rowState(int row) const {
-  GtkTreeIter iter;
-  if (!iterAt(row, &iter)) return 0;
-  bool selected = gtk_tree_selection_iter_is_selected(gtk_tree_view_get_selection(view()), &iter);
-  return (selected ? kSelected : 0) | (rows_[row].ticked ? kTicked : 0);
+  if (!rowAt(row)) return 0;
+  return (selected_.contains(row) ? kSelected : 0) | (rows_[row].ticked ? kTicked : 0);
 }
 
 bool FunctionList::isTicked(int row) const { return rowState(row) & kTicked; }
@@ -319,8 +329,37 @@ void FunctionList::setCellText(int row, int column, const std::string& text) {
   FunctionRow* found = rowAt(row);
   if (!validColumn(column) || !found) return;
   cellOf(*found, column) = beforeNul(text);
-  if (column == kFunctionColumn) search_.reset();
+  if (column == kFunctionColumn) search_.forget();
   rowChanged(row);
+}
+
+void FunctionList::setCellTexts(const std::vector<int>& rows, int column,
+                                const std::string& text) {
+  if (!validColumn(column)) return;
+  std::vector<int> written;
+  written.reserve(rows.size());
+  const std::string_view kept = beforeNul(text);
+  for (int row : rows) {
+    FunctionRow* found = rowAt(row);
+    if (!found) continue;
+    cellOf(*found, column) = kept;
+    written.push_back(row);
+  }
+  if (column == kFunctionColumn) search_.forget();
+  rowsChanged(written);
+}
+
+void FunctionList::rowsChanged(const std::vector<int>& rows) {
+  if (rows.size() <= kRowByRowChanges) {
+    for (int row : rows) rowChanged(row);
+    return;
+  }
+  // The cells are drawn from the rows: one redraw shows them all. With the
+  // toolkit's accessibility module loaded, its cells still hear of each
+  // row, so that their states follow.
+  gtk_widget_queue_draw(GTK_WIDGET(view()));
+  if (GTK_IS_ACCESSIBLE(gtk_widget_get_accessible(GTK_WIDGET(view()))))
+    for (int row : rows) rowChanged(row);
 }
 
 // The view redraws the row (and accessibility hears of it) as after a
@@ -355,32 +394,69 @@ void FunctionList::showText(GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTr
 
 // --- Search and tooltips -------------------------------------------------------
 
-// The toolkit's search asks, row by row, whether a row differs from the typed
-// text: FALSE stops it there. The model's iterators name their rows, so each
-// answer is a look into a table of the rows that hold the text, made in one
-// pass whenever the text is not the one the table was made for.
-gboolean FunctionList::nameDiffers(GtkTreeModel* model, gint, const gchar* typed,
-                                   GtkTreeIter* iter, gpointer self) {
-  auto* list = static_cast<FunctionList*>(self);
-  const FunctionRow* found = list->rowOf(model, iter);
-  if (!found) return TRUE;
-  auto row = static_cast<std::size_t>(found - list->rows_.data());
-  if (!list->search_ || list->search_->typed() != typed) list->searchFor(typed);
-  return !list->holds_[row];
-}
-
 void FunctionList::startSearch() {
   gtk_widget_grab_focus(GTK_WIDGET(view()));
   gboolean started = FALSE;  // the search opens only in a focused view
   g_signal_emit_by_name(view(), "start-interactive-search", &started);
 }
 
-// The names are tried in one pass over the rows, apart from the toolkit's
-// pass over its own, so that each pass keeps its data in the caches.
-void FunctionList::searchFor(const char* typed) {
-  search_.emplace(typed);
-  holds_.assign(rows_.size(), false);
-  for (std::size_t i = 0; i < rows_.size(); ++i) holds_[i] = search_->foundIn(rows_[i].name);
+// Ctrl+F in the list, or startSearch: the box opens over a focused list.
+// The toolkit's own handler, which would open its own box, never runs.
+gboolean FunctionList::onStartSearch(GtkTreeView* view, gpointer self) {
+  g_signal_stop_emission_by_name(view, "start-interactive-search");
+  if (!gtk_widget_has_focus(GTK_WIDGET(view))) return FALSE;
+  static_cast<FunctionList*>(self)->popup_->open();
+  return TRUE;
+}
+
+void FunctionList::searchTyped(const std::string& typed) {
+  if (typed.empty()) return;  // the text emptied: the selection stays
+  search_.search(typed, rows_);
+  showFound(search_.best());
+}
+
+void FunctionList::searchStep(bool forward) {
+  int from = selectedIndex();
+  int to = from < 0 ? search_.best() : forward ? search_.next(from) : search_.previous(from);
+  if (to >= 0) showFound(to);
+}
+
+// The row the keys act on is the one the commands see selected: the row
+// found becomes the cursor row, or with none found the cursor row is
+// selected.
+void FunctionList::searchClosed() {
+  int row = selectedIndex() >= 0 ? selectedIndex() : cursorRow();
+  if (rowAt(row) && (row != cursorRow() || selected_.count() != 1)) selectOnly(row);
+}
+
+// While the search is open, only the selection follows the rows found, row
+// by row: moving the cursor unselects every row first, by a walk over all
+// the view's rows. The cursor follows once, when the search closes.
+void FunctionList::showFound(int row) {
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(view());
+  for (int selected : selected_.rows()) {
+    if (selected == row) continue;
+    TreePathPtr path(gtk_tree_path_new_from_indices(selected, -1));
+    gtk_tree_selection_unselect_path(selection, path.get());
+  }
+  if (!rowAt(row) || selected_.contains(row)) return;
+  TreePathPtr path(gtk_tree_path_new_from_indices(row, -1));
+  gtk_tree_view_scroll_to_cell(view(), path.get(), nullptr, TRUE, 0.5, 0.0);
+  gtk_tree_selection_select_path(selection, path.get());
+}
+
+void FunctionList::selectOnly(int row) {
+  TreePathPtr path(gtk_tree_path_new_from_indices(row, -1));
+  gtk_tree_view_set_cursor(view(), path.get(), nullptr, FALSE);
+}
+
+int FunctionList::cursorRow() const {
+  GtkTreePath* cursor = nullptr;
+  gtk_tree_view_get_cursor(view(), &cursor, nullptr);
+  if (!cursor) return -1;
+  TreePathPtr owned(cursor);
+  int row = gtk_tree_path_get_indices(cursor)[0];
+  return rowAt(row) ? row : -1;
 }
 
 // Whether the name in `iter`'s row is wider than what column 0 leaves it
@@ -431,6 +507,27 @@ void FunctionList::onSelectionChanged(GtkTreeSelection*, gpointer self) {
   static_cast<FunctionList*>(self)->postEvent();
 }
 
+// Asked by the selection just before a row's selection flips (and only
+// then: rows are always selectable): the flip is noted here.
+gboolean FunctionList::onSelecting(GtkTreeSelection*, GtkTreeModel* model, GtkTreePath* path,
+                                   gboolean selected, gpointer self) {
+  auto* list = static_cast<FunctionList*>(self);  // nullptr once the list has gone
+  if (list && model == list->model_)
+    list->selected_.set(gtk_tree_path_get_indices(path)[0], !selected);
+  return TRUE;
+}
+
+// A click in the list, or the list losing the focus, ends a search.
+gboolean FunctionList::onButtonPressed(GtkWidget*, GdkEventButton*, gpointer self) {
+  static_cast<FunctionList*>(self)->popup_->close();
+  return FALSE;
+}
+
+gboolean FunctionList::onFocusOut(GtkWidget*, GdkEventFocus*, gpointer self) {
+  static_cast<FunctionList*>(self)->popup_->close();
+  return FALSE;
+}
+
 gboolean FunctionList::onButtonReleased(GtkWidget*, GdkEventButton*, gpointer self) {
   static_cast<FunctionList*>(self)->postEvent();
   return FALSE;  // the toolkit's own handling goes on
@@ -467,21 +564,42 @@ void FunctionList::flipTick(int row) {
   postEvent();
 }
 
-// Space ticks the cursor row, wherever the pointer is. Taken here, before
-// the view's own binding, which would activate the tick cell only while
-// column 0 holds the keyboard focus: one flip per press either way. With
-// no cursor row the key goes on to the view (and its search).
+// All ticked become unticked; otherwise all become ticked.
+void FunctionList::tickSelection() {
+  std::vector<int> rows = selected_.rows();
+  if (rows.empty()) {
+    int cursor = cursorRow();
+    if (cursor < 0) return;
+    selectOnly(cursor);
+    rows = {cursor};
+  }
+  bool allTicked = std::all_of(rows.begin(), rows.end(), [&](int row) { return rows_[row].ticked; });
+  for (int row : rows) rows_[row].ticked = !allTicked;
+  rowsChanged(rows);
+  postEvent();
+}
+
+// The search box takes the keys while it is open, and a typed character
+// opens it. Space and Return tick the selection, wherever the pointer is.
+// Taken here, before the view's own bindings, which would activate the
+// tick cell of the cursor row only while column 0 holds the keyboard focus.
+// With no row to tick the key goes on to the view.
 gboolean FunctionList::onKeyPressed(GtkWidget*, GdkEventKey* event, gpointer self) {
   auto* list = static_cast<FunctionList*>(self);
-  if (event->keyval != GDK_space && event->keyval != GDK_KP_Space) return FALSE;
+  if (list->popup_->takeKey(event)) return TRUE;
+  switch (event->keyval) {
+    case GDK_space:
+    case GDK_KP_Space:
+    case GDK_Return:
+    case GDK_KP_Enter:
+    case GDK_ISO_Enter:
+      break;
+    default:
+      return FALSE;
+  }
   if (event->state & gtk_accelerator_get_default_mod_mask()) return FALSE;
-  GtkTreePath* cursor = nullptr;
-  gtk_tree_view_get_cursor(list->view(), &cursor, nullptr);
-  if (!cursor) return FALSE;
-  TreePathPtr owned(cursor);
-  int row = gtk_tree_path_get_indices(cursor)[0];
-  if (!list->rowAt(row)) return FALSE;
-  list->flipTick(row);
+  if (list->selected_.count() == 0 && list->cursorRow() < 0) return FALSE;
+  list->tickSelection();
   return TRUE;
 }
 

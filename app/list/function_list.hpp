@@ -3,19 +3,28 @@
 // Return-Type. Every selection change, tick flip and click is posted to the
 // event loop as a control event of the list.
 //
-// A tick flips by a click on its check box (a click on the name only
-// selects), or by Space or the toolkit's keyboard activation for the
-// cursor row, wherever the pointer is.
+// Any number of rows can be selected, as in any list of the toolkit: a click
+// selects one row, Shift+click and Shift+Up/Down a range, Ctrl+click one
+// row more or less, Ctrl+A every row.
 //
-// Typing into the focused list (or Ctrl+F) opens the toolkit's search entry:
-// the first row from the top whose name holds the typed text, case aside, is
-// selected; Down and Up go to the next and previous such row. A name that
-// its column cuts shows in full in a tooltip.
+// A click on a row's check box flips that row's tick alone (a click on the
+// name only selects). Space and Return tick every selected row, or untick
+// them all when every one is ticked already; with none selected, they
+// select and flip the cursor row. Wherever the pointer is.
+//
+// Typing into the focused list (or Ctrl+F) opens its search box (SearchPopup):
+// the best row for the text is selected (RowSearch: a name equal to it, case
+// aside, else one that begins with it, else one that holds it); Down and Up
+// go to the next and previous row that holds it. Once the box closes, the
+// cursor row is selected. A name that its column cuts shows in full in a
+// tooltip.
 #pragma once
 
 #include "app/list/declared_rows.hpp"
 #include "app/list/function_row.hpp"
 #include "app/list/name_search.hpp"
+#include "app/list/row_set.hpp"
+#include "app/list/search_popup.hpp"
 #include "util/unique.hpp"
 
 #include <gtk/gtk.h>
@@ -71,8 +80,15 @@ class FunctionList {
   static constexpr int kAheadFrom = 1000;
 
   int count() const;
-  // The selected row, -1 when none is.
+  // The first selected row, -1 when none is: with one row selected, that
+  // row.
   int selectedIndex() const;
+  // How many rows are selected, and which, in list order.
+  int selectedCount() const { return selected_.count(); }
+  std::vector<int> selectedRows() const { return selected_.rows(); }
+  // Writes `text` into `column` of each of `rows` (rows the list does not
+  // hold are left out), with one redraw for them all.
+  void setCellTexts(const std::vector<int>& rows, int column, const std::string& text);
   // kSelected | kTicked bits; 0 for a row that does not exist.
   int rowState(int row) const;
   bool isTicked(int row) const;
@@ -92,6 +108,8 @@ class FunctionList {
   // Gives the list the keyboard focus and opens its search, as Ctrl+F in
   // the list does.
   void startSearch();
+  // Whether the search box is open.
+  bool searching() const { return popup_ && popup_->isOpen(); }
 
   // The scrolled window that carries the list's position and size.
   GtkWidget* widget() const { return scrolled_; }
@@ -112,7 +130,21 @@ class FunctionList {
   void buildView();
   void buildFirstColumn(const std::string& title, int width);
   void enableSearch();
-  void searchFor(const char* typed);
+  void searchTyped(const std::string& typed);
+  void searchStep(bool forward);
+  void searchClosed();
+  // Makes `row` (a row of the list) the only selected row and the cursor
+  // row, in sight.
+  void selectOnly(int row);
+  // Makes `row` the only selected row, in sight, leaving the cursor; with
+  // -1, selects nothing.
+  void showFound(int row);
+  // The keys' tick: every selected row, or the cursor row when none is.
+  void tickSelection();
+  int cursorRow() const;
+  // Tells the view (and its accessible) that `rows` changed: row by row
+  // for a few, in one redraw for many.
+  void rowsChanged(const std::vector<int>& rows);
   const FunctionRow* rowAt(int index) const;
   FunctionRow* rowAt(int index);
   bool iterAt(int row, GtkTreeIter* iter) const;
@@ -134,8 +166,11 @@ class FunctionList {
   static void onSelectionChanged(GtkTreeSelection*, gpointer self);
   static gboolean onButtonReleased(GtkWidget*, GdkEventButton*, gpointer self);
   static gboolean onKeyPressed(GtkWidget*, GdkEventKey* event, gpointer self);
-  static gboolean nameDiffers(GtkTreeModel* model, gint, const gchar* typed, GtkTreeIter* iter,
-                              gpointer self);
+  static gboolean onStartSearch(GtkTreeView*, gpointer self);
+  static gboolean onFocusOut(GtkWidget*, GdkEventFocus*, gpointer self);
+  static gboolean onButtonPressed(GtkWidget*, GdkEventButton*, gpointer self);
+  static gboolean onSelecting(GtkTreeSelection*, GtkTreeModel* model, GtkTreePath* path,
+                              gboolean selected, gpointer self);
   static gboolean onQueryTooltip(GtkWidget*, gint x, gint y, gboolean keyboard,
                                  GtkTooltip* tooltip, gpointer self);
 
@@ -157,8 +192,11 @@ class FunctionList {
   GtkCellRenderer* toggle_ = nullptr;
   GtkCellRenderer* name_ = nullptr;  // the text renderer of column 0
   std::array<TextCell, 3> textCells_;
-  // The search: the text it ran for last and, worked out in one pass when
-  // the text or the rows change, whether each row's name holds it.
-  std::optional<NameSearch> search_;
-  std::vector<bool> holds_;
+  // The selected rows, one bit per row of the view, kept as the selection
+  // changes (onSelecting): the toolkit counts and finds them only by a walk
+  // over every row.
+  RowSet selected_;
+  // The search: the rows that hold the text typed last, and its box.
+  RowSearch search_;
+  std::unique_ptr<SearchPopup> popup_;
 };

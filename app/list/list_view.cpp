@@ -20,7 +20,24 @@ void tolvane_list_view_init(TolvaneListView*) {}
 
 }  // namespace
 
+namespace {
+
+GQuark selectedRowsKey() {
+  static const GQuark quark = g_quark_from_static_string("tolvane-list-view-selected-rows");
+  return quark;
+}
+
+}  // namespace
+
 namespace ListView {
+
+void setSelectedRows(GtkWidget* view, const RowSet* rows) {
+  g_object_set_qdata(G_OBJECT(view), selectedRowsKey(), const_cast<RowSet*>(rows));
+}
+
+const RowSet* selectedRows(GtkWidget* view) {
+  return static_cast<const RowSet*>(g_object_get_qdata(G_OBJECT(view), selectedRowsKey()));
+}
 
 GtkWidget* create(GtkTreeModel* model) {
   ListViewAccessibleFactory::useFor(tolvane_list_view_get_type());

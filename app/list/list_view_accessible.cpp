@@ -1,9 +1,12 @@
 #include "app/list/list_view_accessible.hpp"
 
+#include "app/list/list_view.hpp"
+#include "app/list/row_set.hpp"
 #include "app/list/row_slots.hpp"
 #include "app/toolkit_owners.hpp"
 #include "util/unique.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -271,6 +274,38 @@ void setRowHeader(AtkTable* table, gint row, AtkObject* header) {
   toolkitTable->set_row_header(table, row, header);
 }
 
+// The rows that the view's owner keeps as selected, or nullptr.
+const RowSet* keptSelection(gpointer accessible) {
+  GtkWidget* widget = GTK_ACCESSIBLE(accessible)->widget;
+  return widget && flatModelOf(accessible) ? ListView::selectedRows(widget) : nullptr;
+}
+
+// The toolkit lists the selected rows of a multiple selection by a walk
+// over every row, for the count alone too (AT-SPI's nSelectedRows, and the
+// selection's count, asked on every selection change); the rows kept by
+// the view's owner are the same, lowest first.
+gint getSelectedRows(AtkTable* table, gint** selected) {
+  const RowSet* kept = keptSelection(table);
+  if (!kept) return toolkitTable->get_selected_rows(table, selected);
+  if (selected) {
+    *selected = nullptr;
+    if (kept->count() > 0) {
+      std::vector<int> rows = kept->rows();
+      *selected = g_new(gint, rows.size());
+      std::copy(rows.begin(), rows.end(), *selected);
+    }
+  }
+  return kept->count();
+}
+
+// As the toolkit counts them: each selected row's cells in the shown
+// columns.
+gint getSelectionCount(AtkSelection* selection) {
+  const RowSet* kept = keptSelection(selection);
+  if (!kept) return toolkitSelection->get_selection_count(selection);
+  return kept->count() * atk_table_get_n_columns(ATK_TABLE(selection));
+}
+
 // The selection's cells: every cell of each selected row, row by row.
 AtkObject* refSelection(AtkSelection* selection, gint i) {
   if (!flatModelOf(selection)) return handedOut(toolkitSelection->ref_selection(selection, i));
@@ -303,6 +338,7 @@ void accessibleTableInit(gpointer iface, gpointer) {
   table->ref_at = refAt;
   table->get_index_at = getIndexAt;
   table->is_row_selected = isRowSelected;
+  table->get_selected_rows = getSelectedRows;
   table->is_selected = isSelected;
   table->add_row_selection = addRowSelection;
   table->remove_row_selection = removeRowSelection;
@@ -317,6 +353,7 @@ void accessibleSelectionInit(gpointer iface, gpointer) {
   auto* selection = static_cast<AtkSelectionIface*>(iface);
   selection->ref_selection = refSelection;
   selection->is_child_selected = isChildSelected;
+  selection->get_selection_count = getSelectionCount;
 }
 
 void accessibleComponentInit(gpointer iface, gpointer) {

@@ -8,7 +8,8 @@
 // recursive walk overflows the stack past about 65,000 rows. A cell of the
 // first column (the tick and the name) is freed once nothing holds it or
 // its parts, where the toolkit's own is kept for good and slows every later
-// cell read.
+// cell read. The selected rows it counts and lists from the set the view's
+// owner keeps (ListView::setSelectedRows), where the toolkit walks every row.
 #pragma once
 
 #include <gtk/gtk.h>

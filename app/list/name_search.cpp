@@ -2,6 +2,7 @@
 
 #include "util/text.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cwctype>
 
@@ -107,17 +108,21 @@ std::size_t NameSearch::nextStart(std::string_view name, std::size_t start) cons
 #endif
 }
 
-bool NameSearch::foundIn(std::string_view name) const {
-  if (folded_.empty()) return true;
+bool NameSearch::narrows(const NameSearch& earlier) const {
+  return folded_.starts_with(earlier.folded_);
+}
+
+NameMatch NameSearch::matchIn(std::string_view name) const {
   const std::size_t size = name.size();
-  if (size < folded_.size()) return false;  // every character takes a byte at least
+  if (folded_.empty()) return size == 0 ? NameMatch::Equal : NameMatch::Prefix;
+  if (size < folded_.size()) return NameMatch::None;  // every character takes a byte at least
   const std::size_t lastStart = size - folded_.size();
   // Names are short (tens of characters) and the typed text shorter still:
   // each start is tried in turn, once the bytes that cannot begin a match
   // are passed over.
   for (std::size_t start = 0;;) {
     if (skipBytes_) start = nextStart(name, start);
-    if (start > lastStart) return false;
+    if (start > lastStart) return NameMatch::None;
     Folded first = foldAt(name, start, ascii_);
     if (first.character == folded_[0]) {
       std::size_t pos = start + first.length;
@@ -128,8 +133,48 @@ bool NameSearch::foundIn(std::string_view name) const {
         pos += next.length;
         ++matched;
       }
-      if (matched == folded_.size()) return true;
+      // The first match found is the leftmost: one at the start is found
+      // first.
+      if (matched == folded_.size())
+        return start > 0 ? NameMatch::Inside : pos == size ? NameMatch::Equal : NameMatch::Prefix;
     }
     start += first.length;
   }
+}
+
+// --- The search over the rows ------------------------------------------------
+
+void RowSearch::search(std::string_view typed, const std::vector<FunctionRow>& rows) {
+  NameSearch now(typed);
+  const bool narrowing = search_ && now.narrows(*search_);
+  std::vector<int> candidates;
+  if (narrowing) candidates.swap(found_);
+  found_.clear();
+  int firstPrefix = -1, firstEqual = -1;
+  auto tryRow = [&](int row) {
+    NameMatch match = now.matchIn(rows[static_cast<std::size_t>(row)].name);
+    if (match == NameMatch::None) return;
+    found_.push_back(row);
+    if (match == NameMatch::Equal && firstEqual < 0) firstEqual = row;
+    if (match != NameMatch::Inside && firstPrefix < 0) firstPrefix = row;
+  };
+  if (narrowing) {
+    for (int row : candidates) tryRow(row);
+  } else {
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) tryRow(row);
+  }
+  best_ = firstEqual >= 0 ? firstEqual : firstPrefix >= 0 ? firstPrefix
+                                       : found_.empty()   ? -1
+                                                          : found_.front();
+  search_.emplace(std::move(now));
+}
+
+int RowSearch::next(int row) const {
+  auto after = std::upper_bound(found_.begin(), found_.end(), row);
+  return after == found_.end() ? -1 : *after;
+}
+
+int RowSearch::previous(int row) const {
+  auto at = std::lower_bound(found_.begin(), found_.end(), row);
+  return at == found_.begin() ? -1 : *(at - 1);
 }

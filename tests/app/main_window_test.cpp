@@ -146,6 +146,74 @@ TEST_F(MainWindowTest, EnableRuleFollowsRowsAndSelection) {
   EXPECT_TRUE(sensitive(Control::Infos));
 }
 
+// The keyboard starts in the list; Tab goes on to Export, the next control.
+TEST_F(MainWindowTest, TheListHasTheFocusWhenTheWindowOpens) {
+  GtkWidget* view = GTK_WIDGET(list().view());
+  EXPECT_TRUE(gui::runPassesUntil([&] { return gtk_widget_has_focus(view); }));
+  list().appendRows({"a\n\nLong"});
+  ASSERT_TRUE(gui::runPassesUntil([] { return sensitive(Control::Export); }));
+  gui::typeKey(GDK_Tab);
+  EXPECT_TRUE(gui::runPassesUntil(
+      [] { return gtk_widget_has_focus(MainWindow::control(Control::Export)); }));
+}
+
+// Parameter(s) is a row's own: enabled for exactly one selected row;
+// Return-Type for one or more. Rows selected by real clicks with Shift and
+// Control held.
+TEST_F(MainWindowTest, EnableRuleFollowsHowManyRowsAreSelected) {
+  list().appendRows({"a\n\nLong", "b\n\nLong", "c\n\nLong", "d\n\nLong"});
+  GdkWindow* bin = gtk_tree_view_get_bin_window(list().view());
+  auto clickName = [&](int row, GdkModifierType modifiers) {
+    gui::CheckBoxSpot spot = gui::checkBoxSpot(list(), row);
+    gui::click(bin, spot.right + 30, spot.middleY, 1, modifiers);
+  };
+  struct Step {
+    const char* what;
+    int row;
+    GdkModifierType modifiers;
+    int selected;
+    bool parameters, returnType;
+  } const steps[] = {
+      {"one row", 1, GdkModifierType(0), 1, true, true},
+      {"a range", 3, GDK_SHIFT_MASK, 3, false, true},
+      {"one taken off", 2, GDK_CONTROL_MASK, 2, false, true},
+      {"another taken off", 3, GDK_CONTROL_MASK, 1, true, true},
+      {"the last taken off", 1, GDK_CONTROL_MASK, 0, false, false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    clickName(step.row, step.modifiers);
+    EXPECT_TRUE(gui::runPassesUntil([&] {
+      return list().selectedCount() == step.selected &&
+             sensitive(Control::Parameters) == step.parameters &&
+             sensitive(Control::ReturnType) == step.returnType;
+    })) << list().selectedCount() << " selected";
+  }
+}
+
+// With the focus in the list after Ctrl+F and Escape, the row that Space
+// would tick is selected, and the buttons for it are enabled.
+TEST_F(MainWindowTest, AfterTheSearchTheRowButtonsAreEnabledForTheCursorRow) {
+  list().appendRows({"alpha\n\nLong", "beta\n\nLong"});
+  GtkWidget* view = GTK_WIDGET(list().view());
+  ASSERT_TRUE(gui::runPassesUntil([&] { return gtk_widget_has_focus(view); }));
+  unselect();
+  ASSERT_TRUE(gui::runPassesUntil([] { return !sensitive(Control::ReturnType); }));
+  gui::typeKey(GDK_f, GDK_CONTROL_MASK);
+  ASSERT_TRUE(gui::runPassesUntil([&] { return list().searching(); }));
+  gui::typeText("zz");
+  gui::typeKey(GDK_Escape);
+  EXPECT_TRUE(gui::runPassesUntil([&] {
+    return !list().searching() && list().selectedCount() == 1 &&
+           sensitive(Control::Parameters) && sensitive(Control::ReturnType);
+  }));
+  GtkTreePath* cursor = nullptr;
+  gtk_tree_view_get_cursor(list().view(), &cursor, nullptr);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(gtk_tree_path_get_indices(cursor)[0], list().selectedIndex());
+  gtk_tree_path_free(cursor);
+}
+
 // A row found by the list's search is selected like any other: the loop
 // hears of it and enables the two buttons that work on the selected row.
 TEST_F(MainWindowTest, RowFoundByTypingEnablesTheRowButtons) {

@@ -442,18 +442,70 @@ TEST_F(ReturnTypeDialogTest, CommandWritesAnAnswerIntoTheRowSelectedWhenTheDialo
   }
 }
 
-TEST_F(ReturnTypeDialogTest, EveryOpeningStartsAtLongWhateverWasChosenBefore) {
+// The dialog remembers nothing: each opening starts on the selected row's
+// own type, so that Ok (or Return) at once keeps it.
+TEST_F(ReturnTypeDialogTest, EveryOpeningStartsAtTheRowsOwnTypeWhateverWasChosenBefore) {
   Seen first;
   answerNextDialog({kToQuad, "Quad", Ending::Ok, nullptr, nullptr}, &first);
   pressReturnType(first);
+  EXPECT_EQ(first.active, "Long");
   ASSERT_EQ(MainWindow::functionList().cellText(0, 2), "Quad");
 
   Seen second;
-  answerNextDialog({{}, "Long", Ending::Ok, nullptr, nullptr}, &second);
+  answerNextDialog({{}, "Quad", Ending::Ok, nullptr, nullptr}, &second);
   pressReturnType(second);
-  EXPECT_EQ(second.active, "Long");
-  EXPECT_EQ(MainWindow::functionList().cellText(0, 2), "Long")
-      << "the row's own type is not shown; Ok untouched gives Long";
+  EXPECT_EQ(second.active, "Quad") << "row 0's own type";
+  EXPECT_EQ(MainWindow::functionList().cellText(0, 2), "Quad");
+
+  selectRow(1);
+  Seen third;
+  answerNextDialog({{}, "Long", Ending::Ok, nullptr, nullptr}, &third);
+  pressReturnType(third);
+  EXPECT_EQ(third.active, "Long") << "row 1's own type, not the last choice";
+  EXPECT_EQ(returnTypes(), (std::array<std::string, 3>{"Quad", "Long", "Long"}));
+}
+
+// Return pressed at once, as a real key, keeps the type the row holds.
+TEST_F(ReturnTypeDialogTest, AnImmediateReturnKeepsTheRowsType) {
+  FunctionList& list = MainWindow::functionList();
+  for (const char* type : {"Integer", "Double", "Long"}) {
+    SCOPED_TRACE(type);
+    list.setCellText(0, 2, type);
+    selectRow(0);
+    ASSERT_TRUE(gui::runPassesUntil([] { return gtk_widget_is_sensitive(button(Control::ReturnType)); }));
+    bool destroyed = false;
+    gui::whenShown("Change type", [&](GtkWidget* dialog) {
+      g_signal_connect(dialog, "destroy", G_CALLBACK(setFlag), &destroyed);
+      DialogParts parts = partsOf(dialog);
+      EXPECT_EQ(activeText(parts.combo), type);
+      ASSERT_TRUE(gui::waitUntil([&] { return gtk_window_is_active(GTK_WINDOW(dialog)); }));
+      gui::typeKey(GDK_Return);
+    });
+    gui::clickButton(button(Control::ReturnType));
+    ASSERT_TRUE(gui::runPassesUntil([&] { return destroyed && EventWait::pending().empty(); }));
+    EXPECT_EQ(list.cellText(0, 2), type);
+  }
+}
+
+// With several rows selected the dialog opens on the first one's type, and
+// the choice goes into every selected row.
+TEST_F(ReturnTypeDialogTest, ManySelectedRowsTakeTheChosenTypeTogether) {
+  FunctionList& list = MainWindow::functionList();
+  list.setCellText(1, 2, "Integer");
+  clickInList(1, false);
+  ASSERT_TRUE(gui::runPassesUntil([&] { return list.selectedRows() == std::vector<int>{1}; }))
+      << testing::PrintToString(list.selectedRows());
+  gui::CheckBoxSpot spot = gui::checkBoxSpot(list, 2);
+  gui::click(gtk_tree_view_get_bin_window(list.view()), spot.right + 30, spot.middleY, 1,
+             GDK_SHIFT_MASK);
+  ASSERT_TRUE(gui::runPassesUntil([&] {
+    return list.selectedCount() == 2 && gtk_widget_is_sensitive(button(Control::ReturnType));
+  }));
+  Seen seen;
+  answerNextDialog({kToQuad, "Quad", Ending::Ok, nullptr, nullptr}, &seen);
+  pressReturnType(seen);
+  EXPECT_EQ(seen.active, "Integer") << "the first selected row's type";
+  EXPECT_EQ(returnTypes(), (std::array<std::string, 3>{"Long", "Quad", "Quad"}));
 }
 
 // --- The main window while the dialog is open ---------------------------------------

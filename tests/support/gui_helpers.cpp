@@ -186,13 +186,29 @@ bool movePointer(GdkWindow* window, int x, int y) {
       3000);
 }
 
-void click(GdkWindow* window, int x, int y, int button) {
+namespace {
+
+// The modifier keys of `modifiers` (Shift, Control), as keycodes.
+std::vector<KeyCode> modifierKeys(Display* xdisplay, GdkModifierType modifiers) {
+  std::vector<KeyCode> held;
+  if (modifiers & GDK_CONTROL_MASK) held.push_back(XKeysymToKeycode(xdisplay, XK_Control_L));
+  if (modifiers & GDK_SHIFT_MASK) held.push_back(XKeysymToKeycode(xdisplay, XK_Shift_L));
+  return held;
+}
+
+}  // namespace
+
+void click(GdkWindow* window, int x, int y, int button, GdkModifierType modifiers) {
   // The server delivers the button to whatever window lies under the
   // pointer, exactly as for a person's click.
   movePointer(window, x, y);
   Display* xdisplay = GDK_WINDOW_XDISPLAY(window);
+  std::vector<KeyCode> held = modifierKeys(xdisplay, modifiers);
+  for (KeyCode code : held) XTestFakeKeyEvent(xdisplay, code, True, CurrentTime);
   XTestFakeButtonEvent(xdisplay, button, True, CurrentTime);
   XTestFakeButtonEvent(xdisplay, button, False, CurrentTime);
+  for (auto it = held.rbegin(); it != held.rend(); ++it)
+    XTestFakeKeyEvent(xdisplay, *it, False, CurrentTime);
   XFlush(xdisplay);
 }
 
@@ -233,7 +249,9 @@ void clickCheckBox(FunctionList& list, int row) {
 
 void selectRow(FunctionList& list, int row) {
   GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-  gtk_tree_selection_select_path(gtk_tree_view_get_selection(list.view()), path);
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(list.view());
+  gtk_tree_selection_unselect_all(selection);
+  gtk_tree_selection_select_path(selection, path);
   gtk_tree_path_free(path);
 }
 
@@ -309,11 +327,8 @@ void typeKey(guint keyval, GdkModifierType modifiers) {
   KeyStroke stroke;
   if (!lookUpKey(keyval, &stroke)) stroke = addKey(keyval);
   Display* xdisplay = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-  std::vector<KeyCode> held;
-  if ((modifiers & GDK_CONTROL_MASK))
-    held.push_back(XKeysymToKeycode(xdisplay, XK_Control_L));
-  if ((modifiers & GDK_SHIFT_MASK) || stroke.shifted)
-    held.push_back(XKeysymToKeycode(xdisplay, XK_Shift_L));
+  if (stroke.shifted) modifiers = GdkModifierType(modifiers | GDK_SHIFT_MASK);
+  std::vector<KeyCode> held = modifierKeys(xdisplay, modifiers);
   for (KeyCode code : held) sendKey(xdisplay, code, true);
   sendKey(xdisplay, stroke.code, true);
   sendKey(xdisplay, stroke.code, false);

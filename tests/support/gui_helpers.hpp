@@ -47,8 +47,9 @@ GtkWidget* shownEntryBesides(GtkWidget* window);
 bool movePointer(GdkWindow* window, int x, int y);
 
 // A real button press and release at (x, y) of `window`, with the pointer
-// moved there first.
-void click(GdkWindow* window, int x, int y, int button = 1);
+// moved there first and `modifiers` (Shift, Control) held through XTEST.
+void click(GdkWindow* window, int x, int y, int button = 1,
+           GdkModifierType modifiers = GdkModifierType(0));
 
 // A real click in the middle of a button, through its input window.
 void clickButton(GtkWidget* button);
@@ -66,7 +67,7 @@ CheckBoxSpot checkBoxSpot(FunctionList& list, int row);
 // waits until its tick has flipped (a test failure when it does not).
 void clickCheckBox(FunctionList& list, int row);
 
-// Selects `row` of the list as the program does, without a click.
+// Makes `row` the only selected row of the list, without a click.
 void selectRow(FunctionList& list, int row);
 
 // A key press and release on the toplevel `window` (keyval like GDK_Escape);

@@ -3,12 +3,17 @@
 // and the tooltip of cut names.
 #include "app/event_wait.hpp"
 #include "app/list/function_list.hpp"
+#include "import/listing_reader.hpp"
+#include "import/symbol_listing.hpp"
 #include "support/gui_helpers.hpp"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -491,7 +496,7 @@ TEST_F(FunctionListTest, HeadersAreFixedWidthResizableAndNotClickable) {
   }
   EXPECT_FALSE(list_->column(3));
   EXPECT_EQ(gtk_tree_selection_get_mode(gtk_tree_view_get_selection(list_->view())),
-            GTK_SELECTION_SINGLE);
+            GTK_SELECTION_MULTIPLE);
   EXPECT_TRUE(gtk_tree_view_get_fixed_height_mode(list_->view()));
 }
 
@@ -517,13 +522,7 @@ class FunctionListSearchTest : public FunctionListTest {
  protected:
   void SetUp() override {
     FunctionListTest::SetUp();
-    std::vector<std::string> texts = {"gtk_init\n\nLong",          "gtk_widget_show\nw.i\nLong",
-                                      "LLVMContextCreate\n\nLong", "gtk_widget_show_all\n\nLong",
-                                      "caf\xC3\xA9_open\n\nLong",  "g_free\nmem.i\nLong"};
-    // Far below the rows in sight: a row found there is scrolled to.
-    for (int i = 0; i < 200; ++i) texts.push_back("filler_" + std::to_string(i) + "\n\nLong");
-    texts.push_back("gtk_widget_hide\n\nLong");
-    list_->appendRows(texts);
+    list_->appendRows(texts());
     // Row 1 lies below row 0 once the view has laid its rows out.
     ASSERT_TRUE(gui::waitUntil([&] {
       GtkTreePath* path = gtk_tree_path_new_from_indices(1, -1);
@@ -534,8 +533,27 @@ class FunctionListSearchTest : public FunctionListTest {
     }));
   }
 
+  // The rows the list holds.
+  virtual std::vector<std::string> texts() const {
+    std::vector<std::string> texts = {"gtk_init\n\nLong",          "gtk_widget_show\nw.i\nLong",
+                                      "LLVMContextCreate\n\nLong", "gtk_widget_show_all\n\nLong",
+                                      "caf\xC3\xA9_open\n\nLong",  "g_free\nmem.i\nLong"};
+    // Far below the rows in sight: a row found there is scrolled to.
+    for (int i = 0; i < 200; ++i) texts.push_back("filler_" + std::to_string(i) + "\n\nLong");
+    texts.push_back("gtk_widget_hide\n\nLong");
+    return texts;
+  }
+
   GtkTreeView* view() const { return list_->view(); }
   GtkWidget* entry() const { return gui::shownEntryBesides(window_); }
+
+  int cursor() const {
+    GtkTreePath* path = nullptr;
+    gtk_tree_view_get_cursor(view(), &path, nullptr);
+    int row = path ? gtk_tree_path_get_indices(path)[0] : -1;
+    if (path) gtk_tree_path_free(path);
+    return row;
+  }
 
   // The keyboard focus in the list, no search open, nothing selected.
   void startFresh() {
@@ -706,6 +724,218 @@ TEST_F(FunctionListSearchTest, TooltipShowsTheWholeNameOnlyWhereTheColumnCutsIt)
   gtk_tree_view_column_set_fixed_width(list_->column(0), 470);
   ASSERT_TRUE(gui::waitUntil([&] { return gtk_tree_view_column_get_width(list_->column(0)) == 470; }));
   EXPECT_FALSE(asks(right + 40, y1)) << "the widened column shows the whole name";
+}
+
+// Once the search box closes, the cursor row is the selected row, the one
+// Space ticks and the commands work on: the row found, or with none found
+// the row the cursor was on.
+TEST_F(FunctionListSearchTest, OnceTheSearchClosesTheCursorRowIsSelected) {
+  startFresh();
+  gui::selectRow(*list_, 3);
+  GtkTreePath* path = gtk_tree_path_new_from_indices(3, -1);
+  gtk_tree_view_set_cursor(view(), path, nullptr, FALSE);
+  gtk_tree_path_free(path);
+  typeIntoSearch("zzz");
+  EXPECT_TRUE(gui::waitUntil([&] { return list_->selectedIndex() == -1; }));
+  gui::typeKey(GDK_Escape);
+  ASSERT_TRUE(gui::waitUntil([&] { return !entry(); }));
+  EXPECT_EQ(list_->selectedRows(), std::vector<int>{3}) << "nothing found: the cursor row";
+  EXPECT_EQ(cursor(), 3);
+
+  gui::typeKey(GDK_f, GDK_CONTROL_MASK);
+  ASSERT_TRUE(gui::waitUntil([&] { return entry() != nullptr; }));
+  EXPECT_EQ(list_->selectedRows(), std::vector<int>{3}) << "an empty search keeps the selection";
+  typeIntoSearch("hide");
+  EXPECT_TRUE(gui::waitUntil([&] { return list_->selectedIndex() == 206; }));
+  gui::typeKey(GDK_Return);
+  ASSERT_TRUE(gui::waitUntil([&] { return !entry(); }));
+  EXPECT_EQ(cursor(), 206) << "the row found";
+  EXPECT_EQ(list_->selectedRows(), std::vector<int>{206});
+  gui::typeKey(GDK_space);
+  EXPECT_TRUE(gui::waitUntil([&] { return list_->isTicked(206); }));
+  gui::typeKey(GDK_Up);
+  EXPECT_TRUE(gui::waitUntil([&] { return list_->selectedIndex() == 205; }))
+      << "the list's own keys go on from the row found";
+}
+
+// The best row first: a name equal to the text (case aside), else the first
+// that begins with it, else the first that holds it; Down and Up then go
+// through every row that holds it in list order. A default-versioned symbol
+// is found by the name the list shows.
+class BestMatchSearchTest : public FunctionListSearchTest {
+ protected:
+  std::vector<std::string> texts() const override {
+    return {"gtk_main_iteration\n\nLong",       // 0
+            "g_string_free_to_bytes\n\nLong",   // 1
+            "gtk_main\n\nLong",                 // 2
+            "xgtk_main_quit\n\nLong",           // 3
+            std::string(*SymbolListing::decideRecord("FUNC", "11", "tve_resize@@TVE_2")) +
+                "\n\nLong",                     // 4
+            "g_free\n\nLong",                   // 5
+            "gtk_main_quit\n\nLong"};           // 6
+  }
+};
+
+TEST_F(BestMatchSearchTest, TypedTextSelectsTheBestRowFirst) {
+  struct Case {
+    const char* what;
+    const char* typed;
+    int selected;
+    std::vector<std::pair<guint, int>> then;  // a key, the row selected after it
+  } const cases[] = {
+      {"equal, before a longer name", "gtk_main", 2, {{GDK_Down, 3}, {GDK_Down, 6}, {GDK_Up, 3}}},
+      {"equal in another case", "GTK_MAIN", 2, {{GDK_Up, 0}, {GDK_Up, 0}}},
+      {"equal, not the first that holds it", "g_free", 5, {{GDK_Up, 1}}},
+      {"prefix", "gtk_main_q", 6, {{GDK_Up, 3}, {GDK_Down, 6}, {GDK_Down, 6}}},
+      {"substring", "main_qu", 3, {{GDK_Down, 6}}},
+      {"versioned: the name shown", "tve_resize", 4, {}},
+      {"versioned: not its version", "TVE_2", -1, {}},
+      {"none", "gtk_mainx", -1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    startFresh();
+    typeIntoSearch(c.typed);
+    EXPECT_TRUE(gui::waitUntil([&] { return list_->selectedIndex() == c.selected; }, 5000))
+        << "selected " << list_->selectedIndex() << ", wanted " << c.selected;
+    for (auto [key, selected] : c.then) {
+      gui::typeKey(key);
+      EXPECT_TRUE(gui::waitUntil([&] { return list_->selectedIndex() == selected; }, 5000))
+          << "after key " << key << ": selected " << list_->selectedIndex() << ", wanted "
+          << selected;
+    }
+  }
+}
+
+// libgtk-x11-2.0's own rows, where the first name that holds the text is
+// often a longer one (gtk_main_iteration before gtk_main).
+class RealRowsSearchTest : public FunctionListSearchTest {
+ protected:
+  std::vector<std::string> texts() const override {
+    ListingReader reader(TOLVANE_GTK_LIBRARY, UINT64_MAX);
+    std::vector<std::string> texts;
+    for (const FunctionRow& row : reader.takeRows()) texts.push_back(row.name + "\n\nLong");
+    return texts;
+  }
+};
+
+TEST_F(RealRowsSearchTest, TheFunctionNamedAsTypedIsSelected) {
+  ASSERT_GT(list_->count(), 3000);
+  for (const char* typed : {"gtk_main", "gtk_init", "gtk_widget_show"}) {
+    SCOPED_TRACE(typed);
+    startFresh();
+    typeIntoSearch(typed);
+    EXPECT_TRUE(gui::waitUntil([&] {
+      return list_->selectedIndex() >= 0 && list_->cellText(list_->selectedIndex(), 0) == typed;
+    })) << "selected " << list_->cellText(list_->selectedIndex(), 0);
+  }
+}
+
+// --- Many rows at once ---------------------------------------------------------
+
+class ManyRowsTest : public FunctionListTest {
+ protected:
+  void SetUp() override {
+    FunctionListTest::SetUp();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 10; ++i) texts.push_back("f" + std::to_string(i) + "\n\nLong");
+    list_->appendRows(texts);
+    for (int row = 0; row < 10; ++row) {
+      spots_[row] = gui::checkBoxSpot(*list_, row);
+      ASSERT_GT(spots_[row].right, spots_[row].left) << "row " << row << " was never laid out";
+    }
+  }
+
+  // A real click on the name of `row` (one of the rows shown whole, 0 to
+  // 6), with `modifiers` held.
+  void clickName(int row, GdkModifierType modifiers = GdkModifierType(0)) {
+    gui::click(binWindow(), spots_[row].right + 30, spots_[row].middleY, 1, modifiers);
+  }
+
+  // The selection as the toolkit holds it, by its own walk.
+  std::vector<int> toolkitSelection() const {
+    std::vector<int> rows;
+    GList* paths = gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(list_->view()),
+                                                        nullptr);
+    for (GList* it = paths; it; it = it->next) {
+      rows.push_back(gtk_tree_path_get_indices(static_cast<GtkTreePath*>(it->data))[0]);
+      gtk_tree_path_free(static_cast<GtkTreePath*>(it->data));
+    }
+    g_list_free(paths);
+    return rows;
+  }
+
+  std::vector<int> ticked() const {
+    std::vector<int> rows;
+    for (int row = 0; row < list_->count(); ++row)
+      if (list_->isTicked(row)) rows.push_back(row);
+    return rows;
+  }
+
+  gui::CheckBoxSpot spots_[10];
+};
+
+// Shift+click, Ctrl+click, Shift+Down and Ctrl+A select as in any list of
+// the toolkit; Space and Return tick every selected row, or untick them
+// all when all are ticked. The list's count of the selection agrees with
+// the toolkit's walk at every step.
+TEST_F(ManyRowsTest, RangesAndSeveralRowsAreSelectedAndTickedTogether) {
+  const GdkModifierType none = GdkModifierType(0);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<int> selected;
+    std::vector<int> ticked;
+  } const steps[] = {
+      {"a click", [&] { clickName(1); }, {1}, {}},
+      {"Shift+click", [&] { clickName(3, GDK_SHIFT_MASK); }, {1, 2, 3}, {}},
+      {"Space", [] { gui::typeKey(GDK_space); }, {1, 2, 3}, {1, 2, 3}},
+      {"Ctrl+click", [&] { clickName(6, GDK_CONTROL_MASK); }, {1, 2, 3, 6}, {1, 2, 3}},
+      {"Space, one unticked", [] { gui::typeKey(GDK_space); }, {1, 2, 3, 6}, {1, 2, 3, 6}},
+      {"Space, all ticked", [] { gui::typeKey(GDK_space); }, {1, 2, 3, 6}, {}},
+      {"Ctrl+click a selected row", [&] { clickName(2, GDK_CONTROL_MASK); }, {1, 3, 6}, {}},
+      {"Shift+Down", [] { gui::typeKey(GDK_Down, GDK_SHIFT_MASK); }, {2, 3}, {}},
+      {"Return", [] { gui::typeKey(GDK_Return); }, {2, 3}, {2, 3}},
+      {"Ctrl+A", [] { gui::typeKey(GDK_a, GDK_CONTROL_MASK); },
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {2, 3}},
+      {"Space over every row", [] { gui::typeKey(GDK_space); },
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"a click again", [&] { clickName(5, none); }, {5}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"Space on one row", [] { gui::typeKey(GDK_space); }, {5}, {0, 1, 2, 3, 4, 6, 7, 8, 9}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    EventWait::pending().clear();
+    step.act();
+    EXPECT_TRUE(gui::waitUntil([&] {
+      return list_->selectedRows() == step.selected && ticked() == step.ticked;
+    })) << "selected " << testing::PrintToString(list_->selectedRows()) << ", ticked "
+        << testing::PrintToString(ticked());
+    EXPECT_EQ(toolkitSelection(), list_->selectedRows());
+    EXPECT_EQ(list_->selectedCount(), static_cast<int>(step.selected.size()));
+    EXPECT_EQ(list_->selectedIndex(), step.selected.front());
+    for (int row = 0; row < 10; ++row) {
+      bool selected = std::count(step.selected.begin(), step.selected.end(), row) > 0;
+      EXPECT_EQ(list_->rowState(row) & FunctionList::kSelected, selected ? 1 : 0) << row;
+    }
+    EXPECT_TRUE(listEventPending()) << "each change is an event of the list";
+  }
+}
+
+// A click on a check box flips that row's tick alone, also when it lies in
+// a selection of several rows.
+TEST_F(ManyRowsTest, AClickOnATickBoxInASelectionFlipsOnlyItsOwnRow) {
+  clickName(1);
+  ASSERT_TRUE(gui::waitUntil([&] { return list_->selectedRows() == std::vector<int>{1}; }));
+  clickName(4, GDK_SHIFT_MASK);
+  ASSERT_TRUE(gui::waitUntil([&] { return list_->selectedCount() == 4; }));
+  for (int row : {2, 4}) {
+    gui::click(binWindow(), (spots_[row].left + spots_[row].right) / 2, spots_[row].middleY);
+    EXPECT_TRUE(gui::waitUntil([&] { return list_->isTicked(row); })) << "row " << row;
+    EventWait::processPending();
+    EXPECT_EQ(ticked(), (row == 2 ? std::vector<int>{2} : std::vector<int>{2, 4}));
+    EXPECT_EQ(toolkitSelection(), list_->selectedRows());
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -248,13 +249,16 @@ TEST_F(ListViewTest, ChangesTheSelectionAndTakesRowNotesAsTheToolkitsOwn) {
     EXPECT_EQ(outcome[1], outcome[0]);
 
     // The selection's cells, which the toolkit's own hands out only by
-    // leaking its list of selected rows each time: the selected row's
-    // cells in turn, then none.
+    // leaking its list of selected rows each time: the selected rows'
+    // cells in turn, row by row, then none.
     AtkSelection* selection = ATK_SELECTION(ours_);
-    const int row = list_->selectedIndex();
-    for (int i = 0; i <= 3; ++i) {
+    const std::vector<int> rows = list_->selectedRows();
+    const int cellCount = static_cast<int>(rows.size()) * 3;
+    EXPECT_EQ(atk_selection_get_selection_count(selection), cellCount);
+    for (int i = 0; i <= cellCount; ++i) {
       AtkPtr cell(atk_selection_ref_selection(selection, i));
-      AtkPtr expected(i < 3 && row >= 0 ? atk_table_ref_at(ATK_TABLE(ours_), row, i) : nullptr);
+      AtkPtr expected(i < cellCount ? atk_table_ref_at(ATK_TABLE(ours_), rows[i / 3], i % 3)
+                                    : nullptr);
       EXPECT_EQ(cell.get(), expected.get()) << "selected cell " << i;
     }
   }
@@ -460,6 +464,39 @@ class DeepListViewTest : public ListViewTest {
            std::to_string(atk_object_get_index_in_parent(cells[2].get()));
   }
 
+  // What `script` prints when run with this process's id and `rows`: it
+  // reads this process through the bridge while the main loop serves it.
+  std::string readThroughBridge(const char* script, const std::vector<std::string>& rows) {
+    std::vector<std::string> argv = {"/usr/bin/python3", "-B", script, std::to_string(getpid())};
+    argv.insert(argv.end(), rows.begin(), rows.end());
+    std::vector<char*> args;
+    for (std::string& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    GPid pid = 0;
+    gint out = -1;
+    GError* error = nullptr;
+    if (!g_spawn_async_with_pipes(nullptr, args.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD,
+                                  nullptr, nullptr, &pid, nullptr, &out, nullptr, &error)) {
+      ADD_FAILURE() << error->message;
+      g_error_free(error);
+      return "not started";
+    }
+    UniqueFd output(out);
+    int status = -1;
+    bool ended = gui::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 120000);
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    g_spawn_close_pid(pid);
+    EXPECT_TRUE(ended) << "the reader did not end";
+    std::string printed;
+    char chunk[4096];
+    for (ssize_t n; (n = read(output.get(), chunk, sizeof chunk)) > 0;) printed.append(chunk, n);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return printed;
+  }
+
   const std::vector<std::vector<int>> orders_ = {
       {500000, 0, kDeepRows - 1, 65536, 65535},
       {kDeepRows - 1, 500000, 65536, 65535, 0},
@@ -513,39 +550,53 @@ TEST_F(DeepListViewTest, ReadsEveryCellThroughTheBridge) {
   if (!modules || !strstr(modules, "atk-bridge") || g_getenv("NO_AT_BRIDGE"))
     GTEST_SKIP() << "the accessibility bridge is not loaded here";
 
-  std::vector<std::string> argv = {"/usr/bin/python3", "-B", TOLVANE_READ_CELLS,
-                                   std::to_string(getpid())};
+  std::vector<std::string> rows;
   std::string expected;
   for (const auto& order : orders_)
     for (int row : order) {
-      argv.push_back(std::to_string(row));
+      rows.push_back(std::to_string(row));
       expected += expectedRow(row) + "\n";
     }
-  std::vector<char*> args;
-  for (std::string& arg : argv) args.push_back(arg.data());
-  args.push_back(nullptr);
-  GPid pid = 0;
-  gint out = -1;
-  GError* error = nullptr;
-  ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, args.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD,
-                                       nullptr, nullptr, &pid, nullptr, &out, nullptr, &error))
-      << error->message;
-  UniqueFd output(out);
-  // The reader's answers come from this process's main loop: it runs until
-  // the reader has ended.
-  int status = -1;
-  bool ended = gui::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 120000);
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  g_spawn_close_pid(pid);
-  ASSERT_TRUE(ended) << "the reader did not end";
-  std::string printed;
-  char chunk[4096];
-  for (ssize_t n; (n = read(output.get(), chunk, sizeof chunk)) > 0;) printed.append(chunk, n);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  EXPECT_EQ(printed, expected);
+  EXPECT_EQ(readThroughBridge(TOLVANE_READ_CELLS, rows), expected);
+}
+
+// Several rows selected, a range and one far below, and ticked with one
+// Space: another process reads the count of selected rows, each row's
+// selection and tick through AT-SPI.
+TEST_F(DeepListViewTest, ReportsSeveralSelectedRowsAndTheirTicksThroughTheBridge) {
+  const char* modules = g_getenv("GTK_MODULES");
+  if (!modules || !strstr(modules, "atk-bridge") || g_getenv("NO_AT_BRIDGE"))
+    GTEST_SKIP() << "the accessibility bridge is not loaded here";
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(list_->view());
+  GtkTreePath* first = gtk_tree_path_new_from_indices(65535, -1);
+  GtkTreePath* last = gtk_tree_path_new_from_indices(65539, -1);
+  GtkTreePath* far = gtk_tree_path_new_from_indices(kDeepRows - 2, -1);
+  gtk_tree_view_set_cursor(list_->view(), first, nullptr, FALSE);
+  gtk_tree_selection_select_range(selection, first, last);
+  gtk_tree_selection_select_path(selection, far);
+  for (GtkTreePath* path : {first, last, far}) gtk_tree_path_free(path);
+  gtk_widget_grab_focus(GTK_WIDGET(list_->view()));
+  ASSERT_TRUE(gui::waitUntil([&] {
+    return gtk_widget_has_focus(GTK_WIDGET(list_->view())) &&
+           gtk_window_is_active(GTK_WINDOW(window_));
+  }));
+  ASSERT_EQ(list_->selectedCount(), 6);
+  gui::typeKey(GDK_space);
+  ASSERT_TRUE(gui::waitUntil([&] { return list_->isTicked(65535) && list_->isTicked(kDeepRows - 2); }));
+
+  const std::vector<std::string> rows = {"65534", "65535", "65536", "65539", "65540",
+                                         std::to_string(kDeepRows - 2),
+                                         std::to_string(kDeepRows - 1)};
+  const std::string expected =
+      "selected rows 6\n"
+      "65534 unselected shown-unselected unticked\n"
+      "65535 selected shown-selected ticked\n"
+      "65536 selected shown-selected ticked\n"
+      "65539 selected shown-selected ticked\n"
+      "65540 unselected shown-unselected unticked\n" +
+      std::to_string(kDeepRows - 2) + " selected shown-selected ticked\n" +
+      std::to_string(kDeepRows - 1) + " unselected shown-unselected ticked\n";
+  EXPECT_EQ(readThroughBridge(TOLVANE_READ_SELECTION, rows), expected);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "app/list/name_search.hpp"
+#include "import/symbol_listing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,125 @@ TEST_F(NameSearchTest, LowerCasingFollowsTheLocale) {
   EXPECT_FALSE(NameSearch("\xC3\x89").foundIn("caf\xC3\xA9"));
   EXPECT_TRUE(NameSearch("\xC3\xA9").foundIn("caf\xC3\xA9"));
   EXPECT_TRUE(NameSearch("CAF").foundIn("caf\xC3\xA9"));
+}
+
+// --- The search over the rows ----------------------------------------------------
+
+// Rows named as the list shows them: a default-versioned symbol under its
+// base name, as the import lists it.
+std::vector<FunctionRow> rowsNamed(const std::vector<std::string>& names) {
+  std::vector<FunctionRow> rows;
+  for (const auto& name : names) rows.push_back({false, name, "", "Long"});
+  return rows;
+}
+
+std::string shownName(const char* symbol) {
+  return std::string(SymbolListing::decideRecord("FUNC", "11", symbol).value());
+}
+
+class RowSearchTest : public NameSearchTest {
+ protected:
+  const std::vector<FunctionRow> rows_ = rowsNamed({
+      "gtk_main_iteration",      // 0
+      "g_string_free_to_bytes",  // 1
+      "gtk_main",                // 2
+      "xgtk_main_quit",          // 3
+      "GTK_MAIN",                // 4
+      shownName("tve_resize@@TVE_2"),  // 5: shown as tve_resize
+      "g_free",                  // 6
+      "gtk_main_quit",           // 7
+  });
+};
+
+TEST_F(RowSearchTest, TheBestRowIsAnEqualNameThenAPrefixThenAnyThatHoldsTheText) {
+  struct Case {
+    const char* what;
+    const char* typed;
+    int best;
+    std::vector<int> found;
+  } const cases[] = {
+      {"equal, before longer names", "gtk_main", 2, {0, 2, 3, 4, 7}},
+      {"equal ignoring case: the first such", "Gtk_Main", 2, {0, 2, 3, 4, 7}},
+      {"equal, not the first that holds it", "g_free", 6, {1, 6}},
+      {"prefix: the first that begins with it", "gtk_main_q", 7, {3, 7}},
+      {"prefix before a match further in", "gtk_main_i", 0, {0}},
+      {"held only inside", "main_quit", 3, {3, 7}},
+      {"versioned: the name shown", "tve_resize", 5, {5}},
+      {"versioned: the version is not shown", "TVE_2", -1, {}},
+      {"versioned: nor its mark", "@@", -1, {}},
+      {"none", "gtk_mainx", -1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RowSearch search;
+    search.search(c.typed, rows_);
+    EXPECT_EQ(search.best(), c.best);
+    EXPECT_EQ(search.found(), c.found);
+  }
+}
+
+// Down and Up go through every row that holds the text, in list order,
+// from any row; none past either end.
+TEST_F(RowSearchTest, StepsGoThroughTheRowsFoundInListOrder) {
+  RowSearch search;
+  search.search("gtk_main", rows_);
+  const std::pair<int, std::pair<int, int>> steps[] = {
+      // from: next, previous
+      {2, {3, 0}}, {0, {2, -1}}, {7, {-1, 4}}, {5, {7, 4}}, {-1, {0, -1}}, {8, {-1, 7}}};
+  for (auto [from, expected] : steps) {
+    EXPECT_EQ(search.next(from), expected.first) << "from " << from;
+    EXPECT_EQ(search.previous(from), expected.second) << "from " << from;
+  }
+}
+
+// Typing on tries only the rows found before, and finds what a fresh search
+// finds; a text that does not extend the last one (a character taken back,
+// another text) and rows forgotten are searched afresh.
+TEST_F(RowSearchTest, TypingOnFindsWhatAFreshSearchFinds) {
+  const std::vector<std::vector<std::string>> sequences = {
+      {"g", "gt", "gtk", "gtk_main", "gtk_main_", "gtk_main_q"},
+      {"gtk_main_q", "gtk_main", "g_f"},
+      {"gtk_main_q", "gtk_main_it"},  // longer, but another text
+      {"G", "Gt", "GTK_M"},
+  };
+  for (const auto& typed : sequences) {
+    RowSearch typing;
+    for (const auto& text : typed) {
+      SCOPED_TRACE(text);
+      typing.search(text, rows_);
+      RowSearch fresh;
+      fresh.search(text, rows_);
+      EXPECT_EQ(typing.found(), fresh.found());
+      EXPECT_EQ(typing.best(), fresh.best());
+    }
+  }
+  RowSearch search;
+  search.search("gtk", rows_);
+  std::vector<FunctionRow> changed = rows_;
+  changed[1].name = "gtk_init";
+  search.forget();
+  search.search("gtk_", changed);
+  EXPECT_EQ(search.found(), (std::vector<int>{0, 1, 2, 3, 4, 7}));
+}
+
+TEST_F(NameSearchTest, TellsHowTheNameHoldsTheText) {
+  struct Case {
+    const char* typed;
+    const char* name;
+    NameMatch match;
+  } const cases[] = {
+      {"gtk_main", "gtk_main", NameMatch::Equal},
+      {"GTK_MAIN", "gtk_main", NameMatch::Equal},
+      {"\xC3\x89", "\xC3\xA9", NameMatch::Equal},
+      {"gtk_main", "gtk_main_quit", NameMatch::Prefix},
+      {"main", "gtk_main_main", NameMatch::Inside},
+      {"main", "main_main", NameMatch::Prefix},
+      {"gtk_mainx", "gtk_main", NameMatch::None},
+      {"", "", NameMatch::Equal},
+      {"", "a", NameMatch::Prefix},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(NameSearch(c.typed).matchIn(c.name), c.match) << c.typed << " in " << c.name;
 }
 
 }  // namespace
