@@ -149,13 +149,14 @@ void fill(FunctionList& list, const CHeaderFill::Filling& filling) {
 
 }  // namespace
 
-Reading startReading(const CHeaderFill::Library& library, const std::string& header) {
+Reading startReading(const CHeaderFill::Library& library, const std::string& header,
+                     ReaderProcess::Waiting& spare) {
   // Shared, as a std::function must be copyable; the last copy dropped
   // unfinished ends the reader.
   // The rows cannot change while the chooser is up: they are the ones the
   // reading will be finished for.
   auto pending = std::make_shared<CHeaderFill::Pending>(CHeaderFill::start(
-      library, header, CHeaderFill::namesOf(MainWindow::functionList().rows())));
+      library, header, CHeaderFill::namesOf(MainWindow::functionList().rows()), &spare));
   std::shared_ptr<ReaderProcess::Stopper> stopper = pending->stopper;
   return {[pending](const std::vector<FunctionRow>& rows) {
             return CHeaderFill::finish(std::move(*pending), rows);
@@ -169,10 +170,13 @@ void run(const Reader& read) {
   const CHeaderFill::Library library = CHeaderFill::library(MainWindow::pathFieldText());
   // The reader starts as soon as the chooser has the header, while the
   // chooser goes and the window repaints.
+  // libclang loads while the chooser is up; the spare goes with the
+  // command, after the reading that took it.
+  ReaderProcess::Waiting spare = ReaderProcess::prepare();
   std::optional<Reading> reading;
   const std::string header =
       Boxes::openFile(kTitle, CHeaderFill::startingFolder(library), kFilterText, 0,
-                      [&](const std::string& chosen) { reading = read(library, chosen); });
+                      [&](const std::string& chosen) { reading = read(library, chosen, spare); });
   if (header.empty() || !reading) return;
 
   FunctionList& list = MainWindow::functionList();

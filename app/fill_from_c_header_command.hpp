@@ -23,13 +23,15 @@ struct Reading {
 };
 
 // What starts reading a header for a library, with CHeaderFill::start's
-// contract.
-using Reader =
-    std::function<Reading(const CHeaderFill::Library& library, const std::string& header)>;
+// contract; `spare` is the reader started when the command began, for it
+// to take.
+using Reader = std::function<Reading(const CHeaderFill::Library& library,
+                                     const std::string& header, ReaderProcess::Waiting& spare)>;
 
-// CHeaderFill::start, its finish CHeaderFill::finish, its stop the pending
-// reading's stopper.
-Reading startReading(const CHeaderFill::Library& library, const std::string& header);
+// CHeaderFill::start with the spare reader and the list's names, its finish
+// CHeaderFill::finish, its stop the pending reading's stopper.
+Reading startReading(const CHeaderFill::Library& library, const std::string& header,
+                     ReaderProcess::Waiting& spare);
 
 // How long a reading runs before the box that can stop it shows.
 inline constexpr int kWaitBoxDelayMs = 500;
@@ -37,8 +39,10 @@ inline constexpr int kWaitBoxDelayMs = 500;
 // The title of that box.
 inline constexpr char kWaitBoxTitle[] = "Reading C header";
 
-// A cancel changes nothing and shows no box. Otherwise `read` starts the
-// moment the chooser accepts a header, beside the chooser's teardown. While
+// A header reader is started the moment the command begins, so that
+// libclang is loaded while the user chooses; it ends unused with the command
+// when nothing takes it. A cancel changes nothing and shows no box.
+// Otherwise `read` starts the moment the chooser accepts a header, beside the chooser's teardown. While
 // the reading is finished the window repaints under the watch cursor and
 // takes no input; a reading that takes longer than kWaitBoxDelayMs shows a
 // modal box "Reading HEADER..." whose Cancel, Escape or close gives the

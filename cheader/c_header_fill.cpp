@@ -152,12 +152,12 @@ std::string namesOf(const std::vector<FunctionRow>& rows) {
 }
 
 Pending start(const Library& library, const std::string& header,
-              std::optional<std::string> wantedNames) {
+              std::optional<std::string> wantedNames, ReaderProcess::Waiting* spare) {
   std::vector<std::string> flags =
       library.package ? library.package->cflags : std::vector<std::string>{};
   auto stopper = std::make_shared<ReaderProcess::Stopper>();
   ReaderProcess::Asking asking = ReaderProcess::start(
-      header, flags, stopper, wantedNames ? &*wantedNames : nullptr);
+      header, flags, stopper, wantedNames ? &*wantedNames : nullptr, spare);
   return {header, std::move(flags), std::move(asking), std::move(stopper),
           std::move(wantedNames)};
 }

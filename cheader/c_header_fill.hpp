@@ -78,8 +78,10 @@ std::string namesOf(const std::vector<FunctionRow>& rows);
 // returns at once, the reader parsing meanwhile. With `wantedNames`
 // (namesOf the rows that finish will be given), the reader describes only
 // those functions, which is all that finish takes from it.
+// With `spare` ready, its reader, started ahead, reads the header.
 Pending start(const Library& library, const std::string& header,
-              std::optional<std::string> wantedNames = std::nullopt);
+              std::optional<std::string> wantedNames = std::nullopt,
+              ReaderProcess::Waiting* spare = nullptr);
 
 // Waits for `pending` and works out the changes for `rows`, with `fill`'s
 // contract; a reading stopped meanwhile is not filled and has no message.

@@ -1,4 +1,5 @@
 // tolvane-header-reader [--wanted] HEADER [CLANG-FLAG]...
+// tolvane-header-reader --request     (the same, told on standard input)
 // Parses HEADER as C with libclang and writes what it declares to standard
 // output in the answer of reader_answer.hpp (with --wanted, only the
 // functions named on standard input, one a line, and what they reach); Tolvane runs it so that libclang
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <string>
@@ -39,24 +41,65 @@ bool reachedAddressLimit() {
   return false;
 }
 
+// What to read: the header, clang's flags and, when only some are wanted,
+// the functions' names.
+struct Request {
+  std::string header;
+  std::vector<std::string> flags;
+  std::optional<std::unordered_set<std::string>> wanted;
+};
+
+// The names on `in`, one a line.
+std::unordered_set<std::string> namesFrom(std::istream& in) {
+  std::unordered_set<std::string> names;
+  for (std::string name; std::getline(in, name);)
+    if (!name.empty()) names.insert(std::move(name));
+  return names;
+}
+
+// A request on standard input: the header and each flag ended by a NUL, an
+// empty one after the flags, then the wanted names, one a line (every
+// function without any). nullopt for an input without a whole head, such as
+// none at all: the reader was started ahead and then not needed.
+std::optional<Request> requestOnInput() {
+  Request request;
+  if (!std::getline(std::cin, request.header, '\0') || request.header.empty()) return std::nullopt;
+  for (std::string flag;;) {
+    if (!std::getline(std::cin, flag, '\0')) return std::nullopt;
+    if (flag.empty()) break;
+    request.flags.push_back(std::move(flag));
+  }
+  std::unordered_set<std::string> names = namesFrom(std::cin);
+  if (!names.empty()) request.wanted = std::move(names);
+  return request;
+}
+
+// The request the command line makes: [--wanted] HEADER [CLANG-FLAG]...;
+// with --wanted, the names come on standard input.
+std::optional<Request> requestOnCommandLine(int argc, char** argv) {
+  const bool onlyWanted = argc > 1 && std::string_view(argv[1]) == "--wanted";
+  const int first = onlyWanted ? 2 : 1;
+  if (argc <= first) return std::nullopt;
+  Request request{argv[first], std::vector<std::string>(argv + first + 1, argv + argc), {}};
+  if (onlyWanted) request.wanted = namesFrom(std::cin);
+  return request;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool onlyWanted = argc > 1 && std::string_view(argv[1]) == "--wanted";
-  const int first = onlyWanted ? 2 : 1;
-  if (argc <= first) {
-    std::fputs("usage: tolvane-header-reader [--wanted] HEADER [CLANG-FLAG]...\n", stderr);
+  const bool ahead = argc == 2 && std::string_view(argv[1]) == "--request";
+  std::optional<Request> request = ahead ? requestOnInput() : requestOnCommandLine(argc, argv);
+  if (!request) {
+    if (ahead) return 0;  // not needed after all
+    std::fputs("usage: tolvane-header-reader [--wanted] HEADER [CLANG-FLAG]...\n"
+               "       tolvane-header-reader --request\n", stderr);
     return 2;
   }
-  std::unordered_set<std::string> wanted;
-  if (onlyWanted) {
-    for (std::string name; std::getline(std::cin, name);)
-      if (!name.empty()) wanted.insert(std::move(name));
-  }
-  std::vector<std::string> flags(argv + first + 1, argv + argc);
   bool written = false;
   bool overLimits = false;
-  ClangReader::read(argv[first], flags, onlyWanted ? &wanted : nullptr,
+  ClangReader::read(request->header, request->flags,
+                    request->wanted ? &*request->wanted : nullptr,
                     [&](const CDeclarations::Reading& reading) {
     if (reading.status == CDeclarations::Status::Unparsed && reachedAddressLimit()) {
       overLimits = true;

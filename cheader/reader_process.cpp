@@ -142,25 +142,76 @@ std::optional<std::string> readerFor(const std::string& folder) {
   return std::nullopt;
 }
 
+// The request a waiting reader reads on its standard input: the header and
+// each flag ended by a NUL, an empty one after the flags, then the wanted
+// names, each ended by "\n" (all of the unit's functions without them).
+std::string requestOf(const std::string& header, const std::vector<std::string>& flags,
+                      const std::string* wantedNames) {
+  std::string request = header;
+  request += '\0';
+  for (const std::string& flag : flags) {
+    request += flag;
+    request += '\0';
+  }
+  request += '\0';
+  if (wantedNames) request += *wantedNames;
+  return request;
+}
+
+std::optional<std::vector<std::string>> readerArguments() {
+  std::optional<std::string> folder = programFolder();
+  std::optional<std::string> reader = folder ? readerFor(*folder) : std::nullopt;
+  if (!reader) return std::nullopt;
+  return std::vector<std::string>{*reader};
+}
+
+Waiting prepare() {
+  Waiting waiting;
+  std::optional<std::vector<std::string>> argv = readerArguments();
+  if (!argv) return waiting;
+  argv->push_back("--request");
+  ChildProcess::Input input;
+  input.later = true;
+  if (auto child = ChildProcess::startWithOutputPipe(*argv, {}, readerLimits(), input))
+    waiting.child_ = std::make_unique<ChildProcess::Started>(std::move(*child));
+  return waiting;
+}
+
+Waiting::~Waiting() {
+  if (child_) ChildProcess::finish(*child_, ChildProcess::kExitWait);  // killed, unused
+}
+
 Asking start(const std::string& header, const std::vector<std::string>& flags,
-             const std::shared_ptr<Stopper>& stopper, const std::string* wantedNames) {
+             const std::shared_ptr<Stopper>& stopper, const std::string* wantedNames,
+             Waiting* waiting) {
   if (stopper && stopper->stopped()) return Asking(Status::Stopped);
   Status screened = screen(header);
   if (screened != Status::Read) return Asking(screened);
-  std::optional<std::string> folder = programFolder();
-  std::optional<std::string> reader = folder ? readerFor(*folder) : std::nullopt;
-  if (!reader) return Asking(Status::NoReader);
 
-  std::vector<std::string> argv = {*reader};
-  if (wantedNames) argv.push_back("--wanted");
-  argv.push_back(header);
-  argv.insert(argv.end(), flags.begin(), flags.end());
-  auto child = ChildProcess::startWithOutputPipe(
-      argv, {}, readerLimits(),
-      wantedNames ? std::optional<std::string_view>(*wantedNames) : std::nullopt);
-  if (!child) return Asking(Status::NoReader);
+  std::unique_ptr<ChildProcess::Started> child;
+  // A reader that waits is told what to read; one that has gone meanwhile
+  // is replaced by a new one.
+  if (waiting && waiting->child_) {
+    child = std::move(waiting->child_);
+    if (!ChildProcess::sendInput(*child, requestOf(header, flags, wantedNames))) {
+      ChildProcess::finish(*child, ChildProcess::kExitWait);
+      child.reset();
+    }
+  }
+  if (!child) {
+    std::optional<std::vector<std::string>> argv = readerArguments();
+    if (!argv) return Asking(Status::NoReader);
+    if (wantedNames) argv->push_back("--wanted");
+    argv->push_back(header);
+    argv->insert(argv->end(), flags.begin(), flags.end());
+    ChildProcess::Input input;
+    if (wantedNames) input.bytes = *wantedNames;
+    auto started = ChildProcess::startWithOutputPipe(*argv, {}, readerLimits(), input);
+    if (!started) return Asking(Status::NoReader);
+    child = std::make_unique<ChildProcess::Started>(std::move(*started));
+  }
   Asking asking(Status::Read);
-  asking.child_ = std::make_unique<ChildProcess::Started>(std::move(*child));
+  asking.child_ = std::move(child);
   asking.stopper_ = stopper;
   if (stopper) stopper->attach(ChildProcess::handleOf(*asking.child_));
   return asking;

@@ -65,6 +65,34 @@ class Stopper {
 // beside it (a build tree); nullopt when neither is an executable file.
 std::optional<std::string> readerFor(const std::string& programFolder);
 
+class Asking;
+
+// A reader started ahead of its header: libclang loaded, waiting for what
+// to read, so that a reading begun with it does not wait for that. Dropped
+// unused, it ends the reader and reaps it.
+class Waiting {
+ public:
+  Waiting() = default;
+  Waiting(Waiting&&) = default;
+  Waiting& operator=(Waiting&&) = default;
+  ~Waiting();
+
+  // Whether a reader waits here.
+  bool ready() const { return child_ != nullptr; }
+
+ private:
+  friend Waiting prepare();
+  friend Asking start(const std::string& header, const std::vector<std::string>& flags,
+                      const std::shared_ptr<Stopper>& stopper, const std::string* wantedNames,
+                      Waiting* waiting);
+  std::unique_ptr<ChildProcess::Started> child_;
+};
+
+// Starts a reader ahead, held to readerLimits(), from a thread that outlives
+// it; none waits (ready() false) when the reader cannot be found or started,
+// and `start` then starts one as usual.
+Waiting prepare();
+
 // A reading begun by `start`: the reader already at work on the header, or
 // the answer that needed no reader. Dropped before `finish`, it kills the
 // reader and reaps it.
@@ -76,7 +104,8 @@ class Asking {
 
  private:
   friend Asking start(const std::string& header, const std::vector<std::string>& flags,
-                      const std::shared_ptr<Stopper>& stopper, const std::string* wantedNames);
+                      const std::shared_ptr<Stopper>& stopper, const std::string* wantedNames,
+                      Waiting* waiting);
   friend Reading finish(Asking asking, const std::unordered_set<std::string_view>& wanted);
   explicit Asking(Status status) : status_(status) {}
 
@@ -91,10 +120,11 @@ class Asking {
 // thread that calls this, which must therefore wait for it.
 // With `wantedNames` (function names, each ended by "\n"), the reader tells
 // only those functions and what they reach, which saves it describing the
-// rest of a large header.
+// rest of a large header. With `waiting` ready, its reader is given the
+// header instead of a new one started (and `waiting` is left empty).
 Asking start(const std::string& header, const std::vector<std::string>& flags,
              const std::shared_ptr<Stopper>& stopper = {},
-             const std::string* wantedNames = nullptr);
+             const std::string* wantedNames = nullptr, Waiting* waiting = nullptr);
 
 // Waits for the reading `asking` and gives its answer, with `read`'s
 // contract; the reader has exited and been reaped when this returns. Safe

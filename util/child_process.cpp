@@ -5,6 +5,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 
 #include <cerrno>
@@ -205,11 +206,20 @@ std::optional<std::pair<UniqueFd, UniqueFd>> closedOnExecPipe() {
 std::optional<Started> startWithOutputPipe(
     const std::vector<std::string>& argv,
     const std::vector<std::pair<std::string, std::string>>& setVariables, const Limits& limits,
-    std::optional<std::string_view> inputBytes) {
+    const Input& input) {
   std::vector<gchar*> args = argumentsOf(argv);
   GStrvPtr environment = environmentWith(setVariables);
-  UniqueFd standardInput;
-  if (inputBytes && !(standardInput = inputFile(*inputBytes))) return std::nullopt;
+  // The child's end of its standard input, and this process's, if any.
+  UniqueFd standardInput, sendingEnd;
+  if (input.bytes && !(standardInput = inputFile(*input.bytes))) return std::nullopt;
+  if (input.later) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
+    standardInput.reset(ends[0]);
+    sendingEnd.reset(ends[1]);
+    // The child only reads; this process only writes.
+    ::shutdown(standardInput.get(), SHUT_WR);
+  }
   auto pipe = closedOnExecPipe();
   // Tells the exec's failure; closed by a successful exec.
   auto failurePipe = closedOnExecPipe();
@@ -227,6 +237,7 @@ std::optional<Started> startWithOutputPipe(
                   writingEnd.get(), report.get(), parent, limits);
   writingEnd.reset();
   report.reset();
+  standardInput.reset();
   int error = 0;
   ssize_t got;
   do got = ::read(failure.get(), &error, sizeof error);
@@ -237,7 +248,24 @@ std::optional<Started> startWithOutputPipe(
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return std::nullopt;
   }
-  return started(pid, std::move(output));
+  Started child = started(pid, std::move(output));
+  child.input = std::move(sendingEnd);
+  return child;
+}
+
+bool sendInput(Started& child, std::string_view bytes) {
+  bool sent = child.input.get() >= 0;
+  for (std::size_t done = 0; sent && done < bytes.size();) {
+    // MSG_NOSIGNAL: a child gone is a false here, not a SIGPIPE that ends
+    // this process.
+    ssize_t wrote =
+        ::send(child.input.get(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (wrote < 0 && errno == EINTR) continue;
+    sent = wrote > 0;
+    if (sent) done += static_cast<std::size_t>(wrote);
+  }
+  child.input.reset();
+  return sent;
 }
 
 Handle handleOf(const Started& child) { return {child.pid, child.exit}; }

@@ -25,6 +25,7 @@ struct Started {
   GPid pid = 0;     // the child; reaped on a thread of its own once it exits
   UniqueFd output;  // the reading end of the child's standard output
   std::shared_ptr<ExitWatch> exit;
+  UniqueFd input;   // this end of the child's standard input, when asked for
 };
 
 // What a child may take of the machine. A child started with limits also
@@ -55,12 +56,24 @@ std::optional<Started> startWithOutputPipe(
 // The same, the child held to `limits` from before it runs its program: it
 // gets SIGXCPU past the CPU time and SIGKILL a second later, and its
 // allocations fail past the address space. argv[0] is run as execvp would.
-// With `input` given, the child reads it on its standard input (from a file
-// in memory, so that no write of it can block) instead of inheriting one.
+// What a limited child reads on its standard input instead of inheriting it.
+struct Input {
+  // All of these bytes, from a file in memory, so that no write can block.
+  std::optional<std::string_view> bytes;
+  // Or what this process sends later (sendInput) through a socket, so that
+  // the child can be started before its input is known.
+  bool later = false;
+};
+
 std::optional<Started> startWithOutputPipe(
     const std::vector<std::string>& argv,
     const std::vector<std::pair<std::string, std::string>>& setVariables, const Limits& limits,
-    std::optional<std::string_view> input = std::nullopt);
+    const Input& input = {});
+
+// Sends `bytes` to the standard input of `child`, started with Input::later,
+// and ends that input. False when the child does not take them all (it has
+// gone, say); this process gets no SIGPIPE for it either way.
+bool sendInput(Started& child, std::string_view bytes);
 
 Handle handleOf(const Started& child);
 

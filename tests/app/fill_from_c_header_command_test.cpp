@@ -48,6 +48,7 @@ struct ReadSeen {
   bool chooserUp = false;
   bool watchCursor = false;
   std::atomic<bool> looked{false};  // the window was looked at while finishing
+  bool spareReady = false;  // a reader started ahead was there to take
 };
 
 // Looks at the window from its own thread while the reading is finished.
@@ -63,7 +64,9 @@ gboolean lookWhileFinishing(gpointer data) {
 // A reader that answers `answer` once the window was looked at, and notes
 // what it saw.
 FillFromCHeader::Reader readerAnswering(Filling answer, ReadSeen* seen) {
-  return [answer, seen](const CHeaderFill::Library& library, const std::string& header) {
+  return [answer, seen](const CHeaderFill::Library& library, const std::string& header,
+                        ReaderProcess::Waiting& spare) {
+    seen->spareReady = spare.ready();
     ++seen->starts;
     seen->libraryPath = library.path;
     seen->header = header;
@@ -256,6 +259,7 @@ TEST_F(FillFromCHeaderTest, TheReadersAnswerGoesIntoTheListOrLeavesItAsItWas) {
     EXPECT_EQ(read.starts, 1);
     EXPECT_EQ(read.finishes, 1);
     EXPECT_TRUE(read.chooserUp) << "the reader starts before the chooser is gone";
+    EXPECT_TRUE(read.spareReady) << "a reader was started ahead, when the command began";
     EXPECT_EQ(read.rows, before);
     EXPECT_EQ(read.libraryPath, kLibrary);
     EXPECT_EQ(read.header, header_.string());
@@ -468,7 +472,8 @@ TEST_F(FillFromCHeaderTest, AReadingThatHangsCanBeStoppedAndTakesNoInputMeanwhil
 TEST_F(FillFromCHeaderTest, RunningOutOfMemoryIsAnError) {
   const std::vector<FunctionRow> before = list().rows();
   EndingBoxes boxes;
-  runChoosingTheHeader([](const CHeaderFill::Library&, const std::string&) {
+  runChoosingTheHeader([](const CHeaderFill::Library&, const std::string&,
+                          ReaderProcess::Waiting&) {
     FillFromCHeader::Reading reading;
     reading.finish = [](const std::vector<FunctionRow>&) -> Filling { throw std::bad_alloc(); };
     return reading;

@@ -190,7 +190,9 @@ TEST(CHeaderFill, FillsTheFixtureRowsByTheTypeTable) {
 TEST(CHeaderFill, TheReaderTellsOnlyTheWantedFunctions) {
   auto functionLines = [](const std::vector<std::string>& argv,
                           std::optional<std::string_view> input) {
-    auto child = ChildProcess::startWithOutputPipe(argv, {}, {}, input);
+    ChildProcess::Input standardInput;
+    standardInput.bytes = input;
+    auto child = ChildProcess::startWithOutputPipe(argv, {}, {}, standardInput);
     EXPECT_TRUE(child);
     if (!child) return std::set<std::string>();
     std::string answer;
