@@ -34,9 +34,13 @@ FileChooser::Choice runSaveDialog() {
                                  .filterIndex = 0};
   const std::string opened = MainWindow::openedInclude();
   if (!opened.empty()) {
+    // The folder and the name typed in, rather than the file selected: the
+    // file may have gone since, and the offer stands all the same.
     GCharPtr folder(g_path_get_dirname(opened.c_str()));
+    GCharPtr name(g_path_get_basename(opened.c_str()));
+    GCharPtr shown(g_filename_display_name(name.get()));
     settings.folder = folder.get();
-    settings.fileName = opened;
+    settings.currentName = shown.get();
     settings.filterIndex = ExtensionRule::headerFilterOf(opened).value_or(0);
   }
   return FileChooser::run(settings);
