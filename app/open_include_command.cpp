@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -74,7 +75,15 @@ void fillFromHeaders(const IncludeReader::Include& include, const IncludeRestore
 
 void run(const std::string& fileName, const std::function<void()>& beforeBox,
          const FillFromCHeader::Reader& read) {
-  IncludeReader::Reading reading = IncludeReader::readFile(fileName);
+  // readelf lists the library the file names while the file is read: a
+  // large include takes a fair share of a listing's time to read.
+  std::unique_ptr<ListingReader> listing;
+  IncludeReader::Loaded loaded = IncludeReader::load(fileName, [&listing](const std::string& path) {
+    listing = SymbolImporter::startListing(existing(path));
+  });
+  IncludeReader::Reading reading =
+      loaded.bytes ? IncludeReader::parse(*loaded.bytes) : IncludeReader::Reading{{}, loaded.problem};
+  loaded.bytes.reset();
   if (!reading.include) {
     if (beforeBox) beforeBox();
     Boxes::message("Error", shownBasename(fileName) + " is not an include file that Tolvane " +
@@ -84,12 +93,14 @@ void run(const std::string& fileName, const std::function<void()>& beforeBox,
   const IncludeReader::Include& include = *reading.include;
 
   MainWindow::setPathField(existing(include.libraryPath));
+  // The bindings' names are looked at while readelf still lists.
+  const IncludeRestore::Matcher matcher(include.bindings);
   IncludeRestore::Plan plan;
   std::vector<FunctionRow> asImported;
   bool imported = SymbolImporter::importFromPathField(
-      nullptr, beforeBox, [&](std::vector<FunctionRow>& rows) {
+      std::move(listing), beforeBox, [&](std::vector<FunctionRow>& rows) {
         if (!include.headers.empty()) asImported = rows;
-        plan = IncludeRestore::restore(rows, include.bindings);
+        plan = matcher.restore(rows);
       });
   MainWindow::setOpenedInclude(imported ? fileName : std::string());
   if (!imported) return;

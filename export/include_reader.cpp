@@ -3,9 +3,14 @@
 #include "dialogs/return_types.hpp"
 #include "util/unique.hpp"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace IncludeReader {
 
@@ -186,6 +191,10 @@ std::string readHeaderBlock(const std::vector<string_view>& lines, std::size_t e
 }  // namespace
 
 std::string fromFileBytes(std::string_view bytes) {
+  // Nearly every name and parameter list is plain ASCII: copied whole.
+  bool ascii = true;
+  for (unsigned char c : bytes) ascii = ascii && c < 0x80;
+  if (ascii) return std::string(bytes);
   std::string text;
   text.reserve(bytes.size());
   for (unsigned char c : bytes) {
@@ -267,17 +276,67 @@ Reading parse(std::string_view bytes) {
   return {std::move(include), {}};
 }
 
-Reading readFile(const std::string& path) {
+namespace {
+
+Loaded tooLarge() { return {std::nullopt, "the file is too large for an include"}; }
+
+}  // namespace
+
+Loaded load(const std::string& path, const std::function<void(const std::string&)>& libraryFound) {
   FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) return refused(std::string("it cannot be read: ") + std::strerror(errno));
+  if (!file) return {std::nullopt, std::string("it cannot be read: ") + std::strerror(errno)};
+  struct stat status;
   std::string bytes;
-  char buffer[1 << 16];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
-    if (bytes.size() + got > kMaxFileBytes) return refused("the file is too large for an include");
-    bytes.append(buffer, got);
+  if (::fstat(::fileno(file.get()), &status) == 0 && status.st_size > 0) {
+    if (static_cast<std::uint64_t>(status.st_size) > kMaxFileBytes) return tooLarge();
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
   }
-  if (std::ferror(file.get())) return refused(std::string("it cannot be read: ") + std::strerror(errno));
-  return parse(bytes);
+  // In pieces, so that the library's path is heard as soon as its line is
+  // in; the first piece is the size the file has, up to a megabyte.
+  std::size_t searched = 0;
+  bool found = !libraryFound;
+  for (;;) {
+    std::size_t piece = std::clamp<std::size_t>(bytes.capacity() - bytes.size(), 1 << 16, 1 << 20);
+    std::size_t before = bytes.size();
+    if (before + piece > kMaxFileBytes + 1) piece = kMaxFileBytes + 1 - before;
+    bytes.resize(before + piece);
+    std::size_t got = std::fread(bytes.data() + before, 1, piece, file.get());
+    bytes.resize(before + got);
+    if (bytes.size() > kMaxFileBytes) return tooLarge();
+    if (!found) {
+      // The path's line is whole once a line end follows it.
+      std::size_t end = bytes.rfind('\n');
+      if (end != std::string::npos && end >= searched) {
+        std::optional<std::string> ahead =
+            libraryPathAhead(std::string_view(bytes).substr(searched, end + 1 - searched));
+        searched = end + 1 >= kOpenLibrary.size() ? end + 1 - kOpenLibrary.size() : 0;
+        if (ahead) {
+          found = true;
+          libraryFound(*ahead);
+        }
+      }
+    }
+    if (got < piece) break;
+  }
+  if (std::ferror(file.get()))
+    return {std::nullopt, std::string("it cannot be read: ") + std::strerror(errno)};
+  return {std::move(bytes), {}};
+}
+
+Reading readFile(const std::string& path) {
+  Loaded loaded = load(path);
+  if (!loaded.bytes) return refused(loaded.problem);
+  return parse(*loaded.bytes);
+}
+
+std::optional<std::string> libraryPathAhead(std::string_view bytes) {
+  std::size_t at = bytes.find(kOpenLibrary);
+  if (at == string_view::npos) return std::nullopt;
+  string_view rest = bytes.substr(at + kOpenLibrary.size());
+  rest = rest.substr(0, rest.find('\n'));
+  if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+  if (!takeEnd(rest, "\")")) return std::nullopt;
+  return std::string(rest);
 }
 
 }  // namespace IncludeReader

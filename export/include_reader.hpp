@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,9 +55,25 @@ inline constexpr std::size_t kMaxFileBytes = 256u << 20;
 // it no include. Time and memory grow with the size of `bytes` alone.
 Reading parse(std::string_view bytes);
 
-// Reads the file `path` (file-system bytes) and parses it; a file that
-// cannot be read, or is larger than kMaxFileBytes, is a problem too.
+// A file's bytes, or why they cannot be had (the file cannot be read, or
+// is larger than kMaxFileBytes).
+struct Loaded {
+  std::optional<std::string> bytes;
+  std::string problem;
+};
+// `libraryFound`, when given, hears libraryPathAhead's path as soon as the
+// bytes read so far hold it, at most once, before the rest is read.
+Loaded load(const std::string& path,
+            const std::function<void(const std::string& libraryPath)>& libraryFound = {});
+
+// load and parse in one.
 Reading readFile(const std::string& path);
+
+// The path the first OpenLibrary line of `bytes` opens, found without
+// reading the rest, so that the library's listing can start while parse
+// reads the file; nullopt when no line holds one. Whether the bytes are
+// an include at all is parse's to say.
+std::optional<std::string> libraryPathAhead(std::string_view bytes);
 
 // The return type a prototype's letter stands for: the word of
 // ReturnTypeDialog::kReturnTypes with that first letter; a letter that

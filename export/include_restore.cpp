@@ -2,11 +2,7 @@
 
 #include "export/header_builder.hpp"
 
-#include <deque>
-
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace IncludeRestore {
 
@@ -42,31 +38,40 @@ bool Plan::keepsDeclaration(int row) const {
   return bound[row] != Bound::Yes;
 }
 
-Plan restore(std::vector<FunctionRow>& rows, const std::vector<IncludeReader::Binding>& bindings) {
+Matcher::Matcher(const std::vector<IncludeReader::Binding>& bindings) : bindings_(bindings) {
+  slotOf_.reserve(bindings.size());
+  bindingSlot_.reserve(bindings.size());
+  for (const IncludeReader::Binding& binding : bindings) {
+    auto [at, added] = slotOf_.try_emplace(fileForm(binding.name, encoded_), slots_);
+    if (added) ++slots_;
+    bindingSlot_.push_back(at->second);
+  }
+}
+
+Plan Matcher::restore(std::vector<FunctionRow>& rows) const {
   Plan plan;
   plan.bound.assign(rows.size(), Plan::Bound::No);
-  plan.rowOf.reserve(bindings.size());
-  // Per name, its first row; rows of one name are chained in list order.
-  std::unordered_map<std::string_view, int> first;
-  first.reserve(rows.size());
-  std::vector<int> after(rows.size(), -1);
-  std::deque<std::string> encoded;  // keys of names beyond ASCII; stable addresses
-  for (int i = static_cast<int>(rows.size()) - 1; i >= 0; --i) {
-    auto [at, added] = first.try_emplace(fileForm(rows[i].name, encoded), i);
-    if (!added) {
-      after[i] = at->second;
-      at->second = i;
-    }
+  plan.rowOf.reserve(bindings_.size());
+  // Per bound name, its rows chained in list order.
+  std::vector<int> first(slots_, -1), last(slots_, -1), after(rows.size(), -1);
+  std::deque<std::string> encoded;
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    auto at = slotOf_.find(fileForm(rows[i].name, encoded));
+    if (at == slotOf_.end()) continue;
+    int slot = at->second;
+    (last[slot] < 0 ? first[slot] : after[last[slot]]) = i;
+    last[slot] = i;
   }
-  std::unordered_set<std::string_view> told;
+  std::vector<bool> told(slots_, false);
   int previous = -1;  // the row the binding before restored
-  for (const IncludeReader::Binding& binding : bindings) {
-    auto at = first.find(fileForm(binding.name, encoded));
-    int row = at == first.end() ? -1 : untakenRow(at->second, after, plan.bound, previous);
+  for (std::size_t b = 0; b < bindings_.size(); ++b) {
+    const IncludeReader::Binding& binding = bindings_[b];
+    const int slot = bindingSlot_[b];
+    int row = untakenRow(first[slot], after, plan.bound, previous);
     plan.rowOf.push_back(row);
     if (row < 0) {
-      if (told.insert(binding.name).second)
-        (at == first.end() ? plan.missing : plan.surplus).push_back(binding.name);
+      if (!told[slot]) (first[slot] < 0 ? plan.missing : plan.surplus).push_back(binding.name);
+      told[slot] = true;
       continue;
     }
     previous = row;
@@ -78,6 +83,10 @@ Plan restore(std::vector<FunctionRow>& rows, const std::vector<IncludeReader::Bi
     ++plan.restored;
   }
   return plan;
+}
+
+Plan restore(std::vector<FunctionRow>& rows, const std::vector<IncludeReader::Binding>& bindings) {
+  return Matcher(bindings).restore(rows);
 }
 
 std::string firstTen(const std::vector<std::string>& names) {

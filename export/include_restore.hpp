@@ -7,7 +7,10 @@
 #include "export/include_reader.hpp"
 
 #include <cstddef>
+#include <deque>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace IncludeRestore {
@@ -37,6 +40,26 @@ struct Plan {
 // the file leaves out, is left out of the row's name too). Linear in the
 // rows and bindings.
 Plan restore(std::vector<FunctionRow>& rows, const std::vector<IncludeReader::Binding>& bindings);
+
+// restore in two steps: the bindings' names looked at once, ahead of the
+// rows (while readelf lists them), then each row's name looked up once.
+// Keeps a reference to `bindings`.
+class Matcher {
+ public:
+  explicit Matcher(const std::vector<IncludeReader::Binding>& bindings);
+  Matcher(const Matcher&) = delete;
+  Matcher& operator=(const Matcher&) = delete;
+
+  // restore's contract, for the bindings given.
+  Plan restore(std::vector<FunctionRow>& rows) const;
+
+ private:
+  const std::vector<IncludeReader::Binding>& bindings_;
+  std::deque<std::string> encoded_;  // forms of names beyond ASCII; stable addresses
+  std::unordered_map<std::string_view, int> slotOf_;  // a bound name's slot
+  std::vector<int> bindingSlot_;                      // per binding
+  int slots_ = 0;
+};
 
 // A header the file names that could not be read, and why.
 struct UnreadHeader {

@@ -305,6 +305,20 @@ TEST(IncludeReaderTest, ReadingAFile) {
   IncludeReader::Reading reading = IncludeReader::readFile((folder.path() / "demo.pb").string());
   ASSERT_TRUE(reading.include) << reading.problem;
   EXPECT_EQ(reading.include->bindings.size(), 2u);
+  // The library's path is heard once, from a file read in many pieces.
+  std::vector<FunctionRow> many;
+  for (int i = 0; i < 60000; ++i) many.push_back({true, "function_number_" + std::to_string(i), "", "Long"});
+  const std::string large = HeaderBuilder::encode(HeaderBuilder::build("/l/lib many.so", many));
+  ASSERT_GT(large.size(), 3u << 20);
+  testfiles::writeFile(folder.path() / "many.pbi", large);
+  std::vector<std::string> heard;
+  IncludeReader::Loaded loaded = IncludeReader::load(
+      (folder.path() / "many.pbi").string(), [&](const std::string& path) { heard.push_back(path); });
+  EXPECT_EQ(loaded.bytes, large);
+  EXPECT_EQ(heard, std::vector<std::string>{"/l/lib many.so"});
+  EXPECT_EQ(IncludeReader::libraryPathAhead(large), "/l/lib many.so");
+  EXPECT_EQ(IncludeReader::libraryPathAhead("no library here\r\n"), std::nullopt);
+
   for (const char* unreadable : {"missing.pb", ""}) {
     reading = IncludeReader::readFile((folder.path() / unreadable).string());
     EXPECT_FALSE(reading.include) << unreadable;
