@@ -12,7 +12,7 @@ DESTDIR ?=
 # `make deb`: a tree of its own, built with Debian's flags.
 DEB_BUILD ?= build-deb
 # `make bench`: a Release tree of its own; BENCH_CPUS=0,1 runs the figures on
-# those cores only (as on a 2-core machine); BENCH_ONLY=header (or startup, a11y, import)
+# those cores only (as on a 2-core machine); BENCH_ONLY=header (or startup, a11y, import, reopen)
 # measures those figures alone and prints them; with BENCH_ONLY=import,
 # BENCH_LIBRARIES='libz;libgtk-x11-2.0' names the libraries to import.
 BENCH_BUILD ?= build-bench

@@ -105,6 +105,8 @@ GtkWidget* newChooser(const Settings& settings) {
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
   if (!settings.folder.empty()) gtk_file_chooser_set_current_folder(chooser, settings.folder.c_str());
   if (!settings.fileName.empty()) gtk_file_chooser_set_filename(chooser, settings.fileName.c_str());
+  if (!settings.currentName.empty())
+    gtk_file_chooser_set_current_name(chooser, settings.currentName.c_str());
   addFileFilters(chooser, settings.filterText, settings.filterIndex);
   return dialog;
 }

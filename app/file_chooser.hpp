@@ -17,6 +17,7 @@ struct Settings {
   const char* acceptStock = GTK_STOCK_OPEN;  // the button that answers GTK_RESPONSE_ACCEPT
   std::string folder = {};                   // current folder at opening, when not empty
   std::string fileName = {};                 // preselected file, when not empty
+  std::string currentName = {};              // a save dialog's suggested name, when not empty
   std::string filterText = {};               // as parseFilterText reads it
   int filterIndex = 0;                       // the filter current at opening
   // Hears the chosen name the moment the chooser has accepted it, before

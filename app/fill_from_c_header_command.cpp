@@ -131,22 +131,6 @@ std::optional<CHeaderFill::Filling> waitFor(const Reading& reading,
   return std::move(outcome->filling);
 }
 
-// The changes go into the list's cells, and what the header declares of
-// the rows it changed or could not bind stays with the list for the export.
-void fill(FunctionList& list, const CHeaderFill::Filling& filling) {
-  using Binding = DeclaredRows::Binding;
-  std::vector<DeclaredRows::Row> declared;
-  declared.reserve(filling.changes.size() + filling.variadic.size() + filling.unbindable.size());
-  for (const CHeaderFill::RowChange& change : filling.changes) {
-    list.setCellText(change.row, kParametersColumn, change.parameters);
-    if (change.returnType) list.setCellText(change.row, kReturnTypeColumn, *change.returnType);
-    declared.push_back({change.row, Binding::Prototype});
-  }
-  for (int row : filling.variadic) declared.push_back({row, Binding::Variadic});
-  for (int row : filling.unbindable) declared.push_back({row, Binding::Unbindable});
-  list.declaredRows().add(filling.declarations, declared);
-}
-
 }  // namespace
 
 Reading startReading(const CHeaderFill::Library& library, const std::string& header,
@@ -162,6 +146,38 @@ Reading startReading(const CHeaderFill::Library& library, const std::string& hea
             return CHeaderFill::finish(std::move(*pending), rows);
           },
           [stopper] { stopper->stop(); }};
+}
+
+void fill(FunctionList& list, const CHeaderFill::Filling& filling,
+          const std::function<bool(int row)>& changes, const std::function<bool(int row)>& keeps) {
+  using Binding = DeclaredRows::Binding;
+  std::vector<DeclaredRows::Row> declared;
+  declared.reserve(filling.changes.size() + filling.variadic.size() + filling.unbindable.size());
+  for (const CHeaderFill::RowChange& change : filling.changes) {
+    if (!changes || changes(change.row)) {
+      list.setCellText(change.row, kParametersColumn, change.parameters);
+      if (change.returnType) list.setCellText(change.row, kReturnTypeColumn, *change.returnType);
+    }
+    if (!keeps || keeps(change.row)) declared.push_back({change.row, Binding::Prototype});
+  }
+  for (int row : filling.variadic)
+    if (!keeps || keeps(row)) declared.push_back({row, Binding::Variadic});
+  for (int row : filling.unbindable)
+    if (!keeps || keeps(row)) declared.push_back({row, Binding::Unbindable});
+  list.declaredRows().add(filling.declarations, declared);
+}
+
+std::optional<CHeaderFill::Filling> readFor(const Reading& reading, std::vector<FunctionRow> rows,
+                                            const std::string& header) {
+  try {
+    // The rows cannot change meanwhile: the window takes no input until
+    // the reading has ended, from before the watch cursor shows.
+    InputShield shield;
+    ScreenUpdate::BusyCursor busy(MainWindow::window());
+    return waitFor(reading, std::move(rows), header);
+  } catch (const std::bad_alloc&) {
+    return CHeaderFill::Filling{false, outOfMemory(header), {}};
+  }
 }
 
 void run(const Reader& read) {
@@ -180,14 +196,9 @@ void run(const Reader& read) {
   if (header.empty() || !reading) return;
 
   FunctionList& list = MainWindow::functionList();
-  std::optional<CHeaderFill::Filling> filling;
+  std::optional<CHeaderFill::Filling> filling = readFor(*reading, list.rows(), header);
+  if (!filling) return;
   try {
-    // The rows cannot change meanwhile: the window takes no input until
-    // the reading has ended, from before the watch cursor shows.
-    InputShield shield;
-    ScreenUpdate::BusyCursor busy(MainWindow::window());
-    filling = waitFor(*reading, list.rows(), header);
-    if (!filling) return;
     if (filling->filled) fill(list, *filling);
   } catch (const std::bad_alloc&) {
     filling = CHeaderFill::Filling{false, outOfMemory(header), {}};

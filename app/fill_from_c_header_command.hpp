@@ -6,8 +6,11 @@
 #include "cheader/c_header_fill.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+class FunctionList;
 
 namespace FillFromCHeader {
 
@@ -39,10 +42,26 @@ inline constexpr int kWaitBoxDelayMs = 500;
 // The title of that box.
 inline constexpr char kWaitBoxTitle[] = "Reading C header";
 
+// Finishes `reading` of `header` for `rows` (the list's, or as they stood
+// before a change the filling must not see) as run does once the chooser
+// has given the header: the window under the watch cursor and taking no
+// input, the box that can stop it after kWaitBoxDelayMs. nullopt when the
+// user stopped it; running out of memory is a Filling that is not filled.
+std::optional<CHeaderFill::Filling> readFor(const Reading& reading, std::vector<FunctionRow> rows,
+                                            const std::string& header);
+
+// Writes the changes of a filled `filling` into the list's cells, of the
+// rows `changes` takes (all when not given), and keeps what the header
+// declares for the export, of the rows `keeps` takes (all when not given).
+void fill(FunctionList& list, const CHeaderFill::Filling& filling,
+          const std::function<bool(int row)>& changes = {},
+          const std::function<bool(int row)>& keeps = {});
+
 // A header reader is started the moment the command begins, so that
 // libclang is loaded while the user chooses; it ends unused with the command
 // when nothing takes it. A cancel changes nothing and shows no box.
-// Otherwise `read` starts the moment the chooser accepts a header, beside the chooser's teardown. While
+// Otherwise `read` starts the moment the chooser accepts a header, beside
+// the chooser's teardown. While
 // the reading is finished the window repaints under the watch cursor and
 // takes no input; a reading that takes longer than kWaitBoxDelayMs shows a
 // modal box "Reading HEADER..." whose Cancel, Escape or close gives the

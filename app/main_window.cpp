@@ -3,14 +3,17 @@
 #include "app/main_window.hpp"
 
 #include "app/boxes.hpp"
+#include "app/command_line.hpp"
 #include "app/control_font.hpp"
 #include "app/controls.hpp"
 #include "app/event_wait.hpp"
 #include "app/file_chooser_setup.hpp"
 #include "app/fill_from_c_header_command.hpp"
 #include "app/list/function_list.hpp"
+#include "app/open_include_command.hpp"
 #include "app/screen_update.hpp"
 #include "dialogs/return_type_dialog.hpp"
+#include "export/extension_rule.hpp"
 #include "export/header_exporter.hpp"
 #include "import/symbol_importer.hpp"
 #include "util/parameter_list.hpp"
@@ -19,9 +22,11 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace MainWindow {
 
@@ -42,6 +47,7 @@ struct State {
   std::array<GtkWidget*, kControls> controls{};
   std::unique_ptr<FunctionList> list;
   std::string path;  // the file chosen last, as the file system names it
+  std::string openedInclude;  // the include the rows were opened from, if any
 };
 
 // Made by create(), gone after destroy().
@@ -164,9 +170,29 @@ bool create() {
   return true;
 }
 
+namespace {
+
+// The file the command line names is opened once the window is up, as
+// the open dialog would open it; what cannot be opened is said on standard
+// error, for the shell, and in the window, for the desktop.
+void openFromCommandLine(int argc, char** argv) {
+  GCharPtr folder(g_get_current_dir());
+  CommandLine::Start start =
+      CommandLine::fileToOpen(std::vector<std::string>(argv + 1, argv + argc), folder.get());
+  if (!start.problem.empty()) {
+    std::fprintf(stderr, "tolvane: %s\n", start.problem.c_str());
+    Boxes::message("Error", start.problem);
+  }
+  if (start.file) openChosen(*start.file);
+  applyEnableRule();
+}
+
+}  // namespace
+
 int run(int argc, char** argv) {
   gtk_init(&argc, &argv);
   if (!create()) return 0;
+  openFromCommandLine(argc, argv);
   while (runPass()) {
   }
   shutdown();
@@ -211,6 +237,9 @@ FunctionList& functionList() { return *state->list; }
 
 std::string pathFieldText() { return state->path; }
 
+std::string openedInclude() { return state ? state->openedInclude : std::string(); }
+void setOpenedInclude(const std::string& fileName) { state->openedInclude = fileName; }
+
 void setPathField(const std::string& path) {
   state->path = path;
   // The entry shows UTF-8; a name in another encoding is shown readably
@@ -230,18 +259,29 @@ void browseCommand() {
   // toolkit, and a screen reader with it, still counts it as shown.
   std::unique_ptr<ListingReader> listing;
   auto startFor = [&listing](const std::string& path) {
+    // An include is read once chosen; readelf lists libraries only.
+    if (ExtensionRule::headerFilterOf(path)) return;
     if (!listing || listing->path() != path) listing = SymbolImporter::startListing(path);
   };
   FileChooser::Choice choice =
       Boxes::openFileKeptHidden("Open SO-File", FileChooser::startingFolder(),
                                 "SO-File|*.so|Any file|*.*", 0, startFor, startFor);
   if (choice.name.empty()) return;
-  setPathField(choice.name);
-  SymbolImporter::importFromPathField(std::move(listing), [&choice] { choice.chooser.reset(); });
+  openChosen(choice.name, std::move(listing), [&choice] { choice.chooser.reset(); });
   // The list and the buttons its rows enable are painted before the
   // chooser goes.
   applyEnableRule();
   ScreenUpdate::now();
+}
+
+void openChosen(const std::string& fileName, std::unique_ptr<ListingReader> listing,
+                const std::function<void()>& beforeBox) {
+  if (ExtensionRule::headerFilterOf(fileName)) {
+    OpenInclude::run(fileName, beforeBox);
+    return;
+  }
+  setPathField(fileName);
+  if (SymbolImporter::importFromPathField(std::move(listing), beforeBox)) setOpenedInclude({});
 }
 
 void parametersCommand() {

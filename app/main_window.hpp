@@ -3,9 +3,12 @@
 #pragma once
 
 #include "app/event_queue.hpp"
+#include "import/listing_reader.hpp"
 
 #include <gtk/gtk.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -56,6 +59,18 @@ FunctionList& functionList();
 std::string pathFieldText();
 // Shows a newly chosen path (file-system bytes) in the path field.
 void setPathField(const std::string& path);
+
+// The include file the rows were opened from, which the next Export
+// offers; empty when the rows come from a library chosen since.
+std::string openedInclude();
+void setOpenedInclude(const std::string& fileName);
+
+// Opens a file chosen in the open dialog or named on the command line: an
+// include (".pb", ".pbi") with OpenInclude::run, any other file imported
+// as a library through the path field, from `listing` when it was started
+// on that file. `beforeBox` runs before the first box.
+void openChosen(const std::string& fileName, std::unique_ptr<ListingReader> listing = nullptr,
+                const std::function<void()>& beforeBox = {});
 
 // The about text shown by Infos.
 extern const char* const kAboutText;

@@ -412,6 +412,72 @@ int runReimport(int count, const std::string& lib) {
   return 0;
 }
 
+// --- Opening an include ----------------------------------------------------------
+
+// When the "Info" box that ends the opening of an include was shown; the
+// box is answered at once.
+Clock::time_point infoShown;
+
+gboolean closeInfo(gpointer box) {
+  gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  gtk_widget_destroy(GTK_WIDGET(box));
+  return G_SOURCE_REMOVE;
+}
+
+gboolean onShown(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
+  GObject* widget = G_OBJECT(g_value_get_object(&values[0]));
+  if (GTK_IS_DIALOG(widget) && g_strcmp0(gtk_window_get_title(GTK_WINDOW(widget)), "Info") == 0) {
+    infoShown = Clock::now();
+    g_idle_add(closeInfo, widget);
+  }
+  return TRUE;
+}
+
+// The import of `lib` until its rows are painted, against the opening of
+// an include that binds every function of it (written beforehand, as the
+// export writes it) until the "Info" box that ends it is shown, the rows
+// painted before it; in turns, in one window.
+int runReopen(const std::string& lib) {
+  std::vector<FunctionRow> rows = ListingReader(lib, UINT64_MAX).takeRows();
+  if (rows.empty()) fail("no functions in " + lib);
+  for (FunctionRow& row : rows) row.ticked = true;
+  char folder[] = "/tmp/tolvane-bench-reopen.XXXXXX";
+  if (!mkdtemp(folder)) fail("no temporary folder");
+  const std::string include = std::string(folder) + "/all.pb";
+  if (!HeaderFile::write(include, HeaderBuilder::encode(HeaderBuilder::build(lib, rows))))
+    fail("the include could not be written");
+
+  FunctionList& list = openMainWindow();
+  g_signal_add_emission_hook(g_signal_lookup("show", GTK_TYPE_WIDGET), 0, onShown, nullptr,
+                             nullptr);
+  for (int round = 0; round < 3; ++round) {
+    auto start = Clock::now();
+    MainWindow::setPathField(lib);
+    SymbolImporter::importFromPathField();
+    MainWindow::applyEnableRule();
+    runUntilListPainted();
+    double importMs = msSince(start);
+
+    infoShown = {};
+    start = Clock::now();
+    MainWindow::openChosen(include);
+    double openMs = std::chrono::duration<double, std::milli>(infoShown - start).count();
+    if (infoShown == Clock::time_point{}) fail("the opening showed no Info box");
+    if (list.count() != int(rows.size()) || !list.isTicked(list.count() - 1))
+      fail("the opening restored not every row");
+    MainWindow::applyEnableRule();
+    roundTrip();
+    if (round == 0) continue;  // the first turn warms the caches
+    std::printf("reopen_import_ms_%d=%.3f\nreopen_open_ms_%d=%.3f\n", round, importMs, round,
+                openMs);
+  }
+  print("reopen_rows", double(rows.size()));
+  MainWindow::destroy();
+  unlink(include.c_str());
+  rmdir(folder);
+  return 0;
+}
+
 int runClear(int count, const std::string& lib) {
   std::vector<std::string> texts = rowTexts(lib, count);
   FunctionList& list = openMainWindow();
@@ -651,6 +717,7 @@ int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   if (args.size() == 2 && args[0] == "import") return runImport(args[1]);
   if (args.size() == 2 && args[0] == "import-parts") return runImportParts(args[1]);
+  if (args.size() == 2 && args[0] == "reopen") return runReopen(args[1]);
   if (args.size() == 3 && args[0] == "reimport") return runReimport(std::stoi(args[1]), args[2]);
   if (args.size() == 3 && args[0] == "clear") return runClear(std::stoi(args[1]), args[2]);
   if (args.size() == 3 && args[0] == "export") return runExport(std::stoi(args[1]), args[2]);

@@ -85,6 +85,7 @@ TARGETS = {
     "libz-over-ms": 5.0,       # libz: ms over readelf into a pipe, from the Return
     "startup": 1.10,
     "clear": 30.0,      # ms
+    "reopen": 1.10,     # x the import of the library alone
     "export": 50.0,     # ms
     "search": 5.0,      # ms
     "tick": 100.0,      # ms
@@ -381,6 +382,22 @@ class Bench:
     def memory_runs(self, lib):
         log(f"import in the program, for memory: {lib}")
         return [run_keyed([self.tool, "import", lib]) for _ in range(MEMORY_ROUNDS)]
+
+    def reopen_figure(self, label, lib):
+        """Opening an include that binds every function of `lib`, until its
+        "Info" box shows over the painted rows, against importing `lib`
+        until its rows are painted: turns in one window, the ratio per turn."""
+        log(f"open an include of every function: {lib}")
+        runs = [run_keyed([self.tool, "reopen", lib]) for _ in range((self.rounds + 1) // 2)]
+        opened = [v[f"reopen_open_ms_{t}"] for v in runs for t in (1, 2)]
+        imported = [v[f"reopen_import_ms_{t}"] for v in runs for t in (1, 2)]
+        ratio = ratio_of(opened, imported)
+        target = TARGETS["reopen"]
+        rows = int(runs[0]["reopen_rows"])
+        self.add(f"open an include binding all of {label} ({rows} rows)", median(opened), "ms",
+                 "import alone", median(imported), ratio, f"<= {target:.2f}x", ratio <= target)
+        self.samples[f"open include {label} ms"] = opened
+        self.samples[f"open include {label}: import alone ms"] = imported
 
     def reimport_figure(self, lib):
         log(f"{REIMPORTS} imports into one window: {lib}")
@@ -680,7 +697,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     parser.add_argument("--rounds", type=int, default=11)
     parser.add_argument("--results", default=os.path.join(HERE, "results.md"))
-    parser.add_argument("--only", choices=("header", "startup", "a11y", "import"),
+    parser.add_argument("--only", choices=("header", "startup", "a11y", "import", "reopen"),
                         help="measure these figures alone and print them; results.md is kept")
     parser.add_argument("--libraries", default="",
                         help="with --only import: the labels to import, separated by ';' "
@@ -710,6 +727,12 @@ def main():
                          dict(real_libraries(notes)).get("libLLVM-14"))
             for note in notes:
                 log(note)
+        elif args.only == "reopen":
+            notes = []
+            llvm14 = dict(real_libraries(notes)).get("libLLVM-14")
+            if not llvm14:
+                raise SystemExit("run_bench: libLLVM-14 is not installed")
+            bench.reopen_figure("libLLVM-14", llvm14)
         elif args.only == "import":
             notes = []
             cache = os.path.join(build, "bench-cache")
@@ -757,6 +780,7 @@ def main():
             bench.parts_figure(label, paths[label])
     if llvm14:
         bench.reimport_figure(llvm14)
+        bench.reopen_figure("libLLVM-14", llvm14)
     a11y_figures(bench, paths[largest_generated], llvm14)
     bench.startup_figure()
     bench.clear_figure(most_rows)

@@ -3,6 +3,7 @@
 #include "util/text.hpp"
 
 #include <cwctype>
+#include <optional>
 #include <string_view>
 
 namespace ExtensionRule {
@@ -38,9 +39,15 @@ std::u32string extensionOf(const std::u32string& name) {
 
 }  // namespace
 
+std::optional<int> headerFilterOf(const std::string& name) {
+  std::u32string extension = extensionOf(lowerCased(name));
+  if (extension == U"pb") return 0;
+  if (extension == U"pbi") return 1;
+  return std::nullopt;
+}
+
 std::string withHeaderExtension(const std::string& chosenName, int filterIndex) {
-  std::u32string extension = extensionOf(lowerCased(chosenName));
-  if (extension == U"pb" || extension == U"pbi") return chosenName;
+  if (headerFilterOf(chosenName)) return chosenName;
   return Text::trimSpaces(chosenName) + (filterIndex != 0 ? ".pbi" : ".pb");
 }
 

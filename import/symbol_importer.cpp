@@ -68,8 +68,9 @@ std::unique_ptr<ListingReader> startListing(const std::string& path) {
   return std::make_unique<ListingReader>(path, NameForecast::bytesOnDisk(*status));
 }
 
-void importFromPathField(std::unique_ptr<ListingReader> started,
-                         const std::function<void()>& beforeBox) {
+bool importFromPathField(std::unique_ptr<ListingReader> started,
+                         const std::function<void()>& beforeBox,
+                         const std::function<void(std::vector<FunctionRow>& rows)>& adjust) {
   auto report = [&beforeBox](const char* failure) {
     if (beforeBox) beforeBox();
     Boxes::message("Error", failure);
@@ -79,7 +80,7 @@ void importFromPathField(std::unique_ptr<ListingReader> started,
   auto status = fileStatus(path);
   if (!status) {
     report("SO-File not found.");
-    return;
+    return false;
   }
   // readelf runs from here on, while the list is cleared and the screen
   // brought up to date.
@@ -116,8 +117,10 @@ void importFromPathField(std::unique_ptr<ListingReader> started,
   const char* failure = failureOf(reader->end());
   if (!failure) {
     try {
-      list.appendPlainRows(reader->takeRows());
-      return;
+      std::vector<FunctionRow> rows = reader->takeRows();
+      if (adjust) adjust(rows);
+      list.appendPlainRows(std::move(rows));
+      return true;
     } catch (const std::bad_alloc&) {
       failure = kOutOfMemory;
     }
@@ -125,6 +128,7 @@ void importFromPathField(std::unique_ptr<ListingReader> started,
   list.clear();
   busy.reset();
   report(failure);
+  return false;
 }
 
 }  // namespace SymbolImporter

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace SymbolImporter {
 
@@ -22,8 +23,11 @@ std::unique_ptr<ListingReader> startListing(const std::string& path);
 // read; any other is dropped and the path listed afresh. `beforeBox`, when
 // given, runs right before a box is shown, at most once: the caller takes
 // down there what it still keeps up for the import (the chooser), so that
-// the box comes alone.
-void importFromPathField(std::unique_ptr<ListingReader> started = nullptr,
-                         const std::function<void()>& beforeBox = {});
+// the box comes alone. `adjust`, when given, changes the rows before they
+// go into the list (an opened include's ticks and cells), so that the list
+// takes them in once. True when the list holds this import's rows.
+bool importFromPathField(std::unique_ptr<ListingReader> started = nullptr,
+                         const std::function<void()>& beforeBox = {},
+                         const std::function<void(std::vector<FunctionRow>& rows)>& adjust = {});
 
 }  // namespace SymbolImporter

@@ -236,7 +236,7 @@ def only(items, what):
 class Tolvane:
     """One run of the installed program, with its accessible tree."""
 
-    def __init__(self, binary, cwd, stderr_path, path_env=None):
+    def __init__(self, binary, cwd, stderr_path, path_env=None, args=()):
         """Starts the program; attach() waits for its window."""
         env = dict(os.environ)
         env.pop("NO_AT_BRIDGE", None)
@@ -245,7 +245,7 @@ class Tolvane:
             env["PATH"] = path_env
         self.stderr_path = stderr_path
         self._stderr = open(stderr_path, "wb")
-        self.process = subprocess.Popen([binary], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([binary, *args], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=self._stderr)
 
     def attach(self):
@@ -608,10 +608,11 @@ class Scenario:
         os.mkdir(self.workdir)
         self.runs = []
 
-    def start(self, path_env=None):
+    def start(self, path_env=None, args=()):
+        """Starts the program with `args` and waits for its window."""
         index = len(self.runs) + 1
         stderr_path = os.path.join(self.scratch, f"tolvane-{index}.stderr")
-        tolvane = Tolvane(self.binary, self.workdir, stderr_path, path_env)
+        tolvane = Tolvane(self.binary, self.workdir, stderr_path, path_env, args)
         self.runs.append(tolvane)
         tolvane.attach()
         return tolvane

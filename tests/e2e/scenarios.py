@@ -417,6 +417,99 @@ def zlib_include(scenario):
                f"the header block lacks #{name} = {value}:\n{block.decode('latin-1')}")
 
 
+def without_function(written, name):
+    """`written` without the lines of `name`: its comment, prototype and binding."""
+    lines = written.split(b"\r\n")
+    kept = []
+    for i, line in enumerate(lines):
+        if re.match(rb"PrototypeC\.\S* proto_%s\(" % name.encode(), line):
+            if kept and kept[-1].startswith(b"; "):
+                kept.pop()
+            continue
+        if line.startswith(f"Global {name}.proto_{name} = ".encode()):
+            continue
+        kept.append(line)
+    return b"\r\n".join(kept)
+
+
+REOPENED = ["crc32", "adler32", "compress", "zlibVersion"]
+
+
+def reopen(scenario):
+    """A binding that goes on where it left off: rows of a library filled
+    from zlib.h, ticked, typed and exported; the library changes (compress
+    gone, tvz_added new); the file opened in "Open SO-File" gives the rows
+    back and names what is gone, and Export, Return rewrites it. Then the
+    same from the command line, and what the command line cannot open.
+    """
+    library = os.path.join(scenario.scratch, "lib", "libtvz.so")
+    os.mkdir(os.path.dirname(library))
+    shutil.copyfile(scenario.data["changing1"], library)
+    tolvane = scenario.start()
+    tolvane.import_library(library, 4)
+    tolvane.choose_header("/usr/include/zlib.h")
+    tolvane.take_message("Info")
+    for name in REOPENED:
+        tolvane.click_tick(tolvane.index_of(name))
+    tolvane.set_parameters(tolvane.index_of("adler32"), "start.i,*buf,len.l")
+    tolvane.set_return_type(tolvane.index_of("zlibVersion"), "String")
+    before = {row[1]: row for row in tolvane.rows()}
+    tolvane.export("tvz")
+    tolvane.wait_message("Info", INFO_TEXT)
+    first = read_include(scenario, "tvz.pb")
+
+    shutil.copyfile(scenario.data["changing2"], library)
+    include = os.path.join(scenario.workdir, "tvz.pb")
+    tolvane.choose_file(include)
+    told = tolvane.take_message("Info")
+    expect(told == "Restored 3 rows from tvz.pb.\nThe library no longer defines 1 function "
+                   "the file binds: compress.", f"the Info box says {told!r}")
+    expect(tolvane.path_field() == library, f"the path field shows {tolvane.path_field()!r}")
+    after = {row[1]: row for row in tolvane.rows()}
+    expect(sorted(after) == ["adler32", "crc32", "tvz_added", "zlibVersion"],
+           f"the rows are {sorted(after)}")
+    for name in ("crc32", "adler32", "zlibVersion"):
+        expect(after[name] == before[name], f"{name} reads {after[name]}, was {before[name]}")
+    expect(after["tvz_added"] == (False, "tvz_added", "", "Long"), f"{after['tvz_added']}")
+    tolvane.wait_buttons(ENABLED_AFTER_IMPORT, "after the opening")
+
+    # Export offers the file: Return replaces it.
+    tolvane.press("Export")
+    tolvane.wait_toplevel("Export header to file...")
+    key("Return")
+    wait_window_gone("Export header to file...")
+    tolvane.wait_message("Info", INFO_TEXT)
+    expect(sorted(os.listdir(scenario.workdir)) == ["tvz.pb"],
+           f"the working folder holds {sorted(os.listdir(scenario.workdir))}")
+    second = read_include(scenario, "tvz.pb")
+    expected = without_function(first, "compress")
+    expect(second == expected, f"tvz.pb differs:\n{second!r}\nexpected:\n{expected!r}")
+    tolvane.close_main_window()
+    expect(tolvane.wait_exit() == 0, "tolvane did not end with status 0")
+
+    # `tolvane FILE`, as the desktop entry starts it.
+    tolvane = scenario.start(args=["tvz.pb"])
+    told = tolvane.take_message("Info")
+    expect(told == "Restored 3 rows from tvz.pb.", f"the Info box says {told!r}")
+    expect({row[1]: row for row in tolvane.rows()} == after, f"the rows are {tolvane.rows()}")
+    tolvane.close_main_window()
+    tolvane.wait_exit()
+
+    for args, said in ((["tvz.pb", "libtvz.so"],
+                        "Tolvane opens one file at a time (a library or an include it wrote); "
+                        "2 were given, and none was opened."),
+                       (["gone.pb"], "Cannot open gone.pb: No such file or directory.")):
+        tolvane = scenario.start(args=args)
+        tolvane.wait_message("Error", said)
+        expect(tolvane.row_count() == 0, f"the list holds {tolvane.row_count()} rows")
+        tolvane.close_main_window()
+        expect(tolvane.wait_exit() == 0, "tolvane did not end with status 0")
+        tolvane._stderr.flush()
+        with open(tolvane.stderr_path, "rb") as stderr:
+            errors = stderr.read().decode("utf-8", "replace")
+        expect(f"tolvane: {said}\n" in errors, f"standard error holds {errors!r}")
+
+
 def readme_picture(scenario):
     """Not a check: the README's picture, the window with libz loaded and two
     functions ticked, saved as main-window-loaded.png in the screenshot folder."""
@@ -667,6 +760,7 @@ SCENARIOS = {
     "keyboard_only": keyboard_only,
     "header_types": header_types,
     "zlib_include": zlib_include,
+    "reopen": reopen,
     "readme_picture": readme_picture,
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <optional>
 #include <string>
 
 namespace {
@@ -49,6 +50,21 @@ TEST(ExtensionRuleTest, EdgeCases) {
   for (const auto& c : cases)
     EXPECT_EQ(ExtensionRule::withHeaderExtension(c.chosen, c.filter), c.written)
         << "chosen \"" << c.chosen << "\", filter " << c.filter;
+}
+
+// What the open dialog opens as an include, and the filter the save
+// dialog then offers it under: the extension as the rule reads it.
+TEST(ExtensionRuleTest, AnIncludesFilterComesFromItsExtension) {
+  struct Case {
+    const char* name;
+    std::optional<int> filter;
+  } const cases[] = {
+      {"/home/u/mylib.pb", kPbFile},   {"/home/u/mylib.PBI", kPbInclude},
+      {"mylib.Pb", kPbFile},           {"/usr/lib/libz.so.1", std::nullopt},
+      {"/home/u/old.pb/out", std::nullopt}, {"mylib.pb.bak", std::nullopt},
+      {"mylib.pb ", std::nullopt},     {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExtensionRule::headerFilterOf(c.name), c.filter) << c.name;
 }
 
 // Lower-casing follows the locale on whole characters: in a UTF-8 locale

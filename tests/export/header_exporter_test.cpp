@@ -6,9 +6,11 @@
 #include "app/main_window.hpp"
 #include "export/header_builder.hpp"
 #include "export/header_exporter.hpp"
+#include "import/elf_tables.hpp"
 #include "support/checked_header.hpp"
 #include "support/chooser.hpp"
 #include "support/files.hpp"
+#include "support/include_round_trip.hpp"
 #include "support/write_faults.hpp"
 #include "support/gui_helpers.hpp"
 #include "util/unique.hpp"
@@ -282,6 +284,18 @@ class HeaderExporterTest : public testing::Test {
     return outcome;
   }
 
+  // The bytes of a written include, checked by the language's rules and
+  // read back as Tolvane opens it: onto the list's rows as a fresh import
+  // gives them, it restores the rows, and exporting those gives its bytes.
+  static std::string readBack(const fs::path& file) {
+    std::string bytes = readCheckedHeader(file);
+    HeaderBuilder::Extras extras;
+    extras.soname = ElfTables::soname(MainWindow::pathFieldText());
+    extras.declared = list().declaredRows().declared(list().rows());
+    testfiles::expectRoundTrip(bytes, list().rows(), extras);
+    return bytes;
+  }
+
   // The bytes the builder makes of the window's current path and rows.
   static std::string expectedBytes() {
     return HeaderBuilder::encode(
@@ -368,7 +382,7 @@ TEST_F(HeaderExporterTest, ExportButtonWritesTheHeaderOfTheTickedRows) {
   EXPECT_EQ(watch.boxes(), std::vector<Box>{kInfo});
 
   EXPECT_EQ(entries(dir_), std::vector<std::string>{"mylib.pb"});
-  std::string bytes = readCheckedHeader(dir_ / "mylib.pb");
+  std::string bytes = readBack(dir_ / "mylib.pb");
   EXPECT_EQ(bytes, expectedBytes());
   EXPECT_EQ(bytes.size(), 436u) << "the worked example";
 }
@@ -392,7 +406,7 @@ TEST_F(HeaderExporterTest, ATypedNameIsAcceptedByReturnAndByClickWithNothingLeft
     BoxWatch watch;
     EXPECT_TRUE(HeaderExporter::run());
     EXPECT_EQ(watch.boxes(), std::vector<Box>{kInfo});
-    EXPECT_EQ(readCheckedHeader(dir_ / (std::string(c.typed) + ".pb")), expectedBytes());
+    EXPECT_EQ(readBack(dir_ / (std::string(c.typed) + ".pb")), expectedBytes());
     EXPECT_EQ(seen.responses, std::vector<gint>{GTK_RESPONSE_ACCEPT});
     // Return or the click only starts the chooser's check of the name; the
     // chooser then activates the button itself, which gives the response.
@@ -420,7 +434,7 @@ TEST_F(HeaderExporterTest, TheFilterOrTheTypedExtensionNamesTheFile) {
     Outcome outcome = exportWith({.name = c.typed, .filter = c.filter});
     EXPECT_TRUE(outcome.result) << c.typed;
     EXPECT_EQ(outcome.boxes, std::vector<Box>{kInfo}) << c.typed;
-    EXPECT_EQ(readCheckedHeader(dir_ / c.written), expectedBytes()) << c.written;
+    EXPECT_EQ(readBack(dir_ / c.written), expectedBytes()) << c.written;
   }
   EXPECT_EQ(entries(dir_),
             (std::vector<std::string>{"mylib.pb", "mylib.pbi", "other.PB", "other.h.pbi"}));
@@ -436,7 +450,7 @@ TEST_F(HeaderExporterTest, AnExistingFileIsReplacedWithoutAQuestion) {
     Outcome outcome = exportWith({.name = typed});
     EXPECT_TRUE(outcome.result) << typed;
     EXPECT_EQ(outcome.boxes, std::vector<Box>{kInfo}) << typed;
-    EXPECT_EQ(readCheckedHeader(dir_ / "mylib.pb"), expectedBytes()) << typed;
+    EXPECT_EQ(readBack(dir_ / "mylib.pb"), expectedBytes()) << typed;
   }
   EXPECT_EQ(entries(dir_), std::vector<std::string>{"mylib.pb"});
 }
@@ -449,7 +463,7 @@ TEST_F(HeaderExporterTest, NoTickedRowWritesTheLibraryBlockAlone) {
   Outcome outcome = exportWith({.name = "empty"});
   EXPECT_TRUE(outcome.result);
   EXPECT_EQ(outcome.boxes, std::vector<Box>{kInfo});
-  std::string bytes = readCheckedHeader(dir_ / "empty.pb");
+  std::string bytes = readBack(dir_ / "empty.pb");
   EXPECT_EQ(bytes.size(), 196u);
   EXPECT_EQ(bytes, HeaderBuilder::encode(HeaderBuilder::build(kDemoPath, {})));
   EXPECT_EQ(bytes.substr(0, 2), "\r\n");
@@ -473,7 +487,7 @@ TEST_F(HeaderExporterTest, TheLibraryComesFromThePathFieldNotTheOutputName) {
     MainWindow::setPathField(c.path);
     Outcome outcome = exportWith({.name = "libother"});
     EXPECT_TRUE(outcome.result);
-    std::string bytes = readCheckedHeader(dir_ / "libother.pb");
+    std::string bytes = readBack(dir_ / "libother.pb");
     EXPECT_NE(bytes.find(c.openLine), std::string::npos) << testing::PrintToString(bytes);
     EXPECT_EQ(bytes.find("libother"), std::string::npos);
   }
@@ -494,7 +508,7 @@ TEST_F(HeaderExporterTest, TheLibrarysOwnNameAndTheKeptDeclarationsReachTheFile)
 
   Outcome outcome = exportWith({.name = "zlib"});
   EXPECT_TRUE(outcome.result);
-  std::string bytes = readCheckedHeader(dir_ / "zlib.pb");
+  std::string bytes = readBack(dir_ / "zlib.pb");
   for (const char* line :
        {"; From the C header /usr/include/zlib.h\r\n",
         "\r\n; uLong crc32(uLong crc, const Bytef *buf, uInt len)\r\n"
