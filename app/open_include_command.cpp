@@ -53,8 +53,10 @@ void fillFromHeaders(const IncludeReader::Include& include, const IncludeRestore
   auto keeps = [&plan](int row) { return plan.keepsDeclaration(row); };
   for (const std::string& named : include.headers) {
     const std::string header = existing(named);
+    // No reader waits here: the file names its headers only once read.
+    ReaderProcess::Waiting none;
     std::optional<CHeaderFill::Filling> filling =
-        FillFromCHeader::readFor(read(library, header), asImported, header);
+        FillFromCHeader::readFor(read(library, header, none), asImported, header);
     if (!filling) {
       unread.push_back({shownName(header), "its reading was stopped."});
       continue;

@@ -207,6 +207,9 @@ int runHeader(const std::string& lib, const std::string& header) {
   if (!first.filled) fail(first.message);
   // As the fill leaves it, untrimmed: what the user's program keeps.
   double afterFirst = residentAsIs();
+  // The list keeps one reading of a header for its rows: a second reading
+  // takes the first one's place.
+  first.declarations.reset();
   start = Clock::now();
   CHeaderFill::Filling second = CHeaderFill::fill(rows, lib, header);
   double secondMs = msSince(start);

@@ -907,7 +907,9 @@ def main():
         "The yardstick, `tolvane_bench clang-syntax LIB H`, runs `clang-14 -fsyntax-only "
         "-x c -ferror-limit=0 -I<H's folder> <the package's --cflags> H` from spawn to exit. The resident sets "
         "are read as they are, untrimmed: after the first fill against before it, and after "
-        "a second against after the first; libclang lives in the reader's process alone.",
+        "a second against after the first (the second takes the first one's place, whose "
+        "declarations are dropped, as in the list); libclang lives in the reader's process "
+        "alone.",
         HEADER_HOW,
     ]
     if notes:

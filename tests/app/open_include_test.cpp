@@ -226,7 +226,8 @@ TEST_F(OpenIncludeTest, TheHeadersFillWhatTheFileDoesNotBind) {
 
   // The reader fills every declared row as imported, as ".h" would.
   std::vector<std::vector<FunctionRow>> given;
-  FillFromCHeader::Reader read = [&](const CHeaderFill::Library&, const std::string& path) {
+  FillFromCHeader::Reader read = [&](const CHeaderFill::Library&, const std::string& path,
+                                     ReaderProcess::Waiting&) {
     FillFromCHeader::Reading reading;
     reading.finish = [&given, header, path](const std::vector<FunctionRow>& seen) {
       given.push_back(seen);
