@@ -184,10 +184,9 @@ void run(const Reader& read) {
   // File-system bytes, as the import used them; the package is looked up
   // once, for the chooser's folder and the reading's flags.
   const CHeaderFill::Library library = CHeaderFill::library(MainWindow::pathFieldText());
-  // The reader starts as soon as the chooser has the header, while the
-  // chooser goes and the window repaints.
-  // libclang loads while the chooser is up; the spare goes with the
-  // command, after the reading that took it.
+  // A reader starts now, so that libclang loads while the chooser is up; it
+  // is given the header as soon as the chooser has it, and parses while the
+  // chooser goes and the window repaints. Unused, it goes with the command.
   ReaderProcess::Waiting spare = ReaderProcess::prepare();
   std::optional<Reading> reading;
   const std::string header =
