@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <tuple>
+#include <unordered_set>
 
 namespace ConstantText {
 
@@ -121,7 +122,7 @@ std::optional<std::string> stringText(std::string_view text) {
 }  // namespace
 
 void append(std::string& block, const std::vector<Constant>& constants,
-            std::unordered_set<std::string>& written) {
+            std::unordered_map<std::string, std::string>& written) {
   std::vector<const Constant*> distinct;
   std::vector<std::string> cNames;
   std::unordered_set<std::string_view> given;
@@ -134,7 +135,9 @@ void append(std::string& block, const std::vector<Constant>& constants,
   for (std::size_t i = 0; i < distinct.size(); ++i) {
     const Constant& constant = *distinct[i];
     const std::string& name = names[i];
-    if (!written.insert(PureBasicNames::folded(name)).second) continue;
+    // A macro's own C name is not kept: a later constant of the same name,
+    // in any case, is another one.
+    if (!written.try_emplace(PureBasicNames::folded(name)).second) continue;
     std::string value, after;
     if (constant.kind == Constant::Kind::Integer) {
       std::tie(value, after) = integerText(constant);

@@ -7,7 +7,7 @@
 #include "cheader/c_declarations.hpp"
 
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace ConstantText {
@@ -16,8 +16,9 @@ namespace ConstantText {
 //   CompilerIf Not Defined(NAME, #PB_Constant) : #NAME = value : CompilerEndIf
 // NAME made a name as a parameter list's names are (TypeTable::parameterNames:
 // two that differ only in case, or a keyword, are made distinct). A name
-// given twice, or already in `written` (folded, as the language compares
-// names), is written once: the names written are added to it.
+// given twice, or already a key of `written` (folded, as the language
+// compares names, to the C name it was written for), is written once: the
+// names written are added to it, with no C name of their own.
 // Integers in decimal, except that one beyond a signed 64-bit decimal's
 // range (an unsigned value above 2^63-1, and -2^63) is written as $ and its
 // 64 bits in hexadecimal, which PureBasic reads as the same Quad, the C
@@ -28,6 +29,6 @@ namespace ConstantText {
 // character outside ISO-8859-1 (or bytes that are not UTF-8), which the file
 // cannot carry, is not written: a comment line says so in its place.
 void append(std::string& block, const std::vector<CDeclarations::Constant>& constants,
-            std::unordered_set<std::string>& written);
+            std::unordered_map<std::string, std::string>& written);
 
 }  // namespace ConstantText

@@ -21,17 +21,15 @@ std::string comment(const Bound& bound) {
 std::string text(const std::vector<Bound>& bound) {
   if (bound.empty()) return {};
   std::string block;
-  const CDeclarations::Declarations* last = nullptr;
-  std::unordered_set<std::string> constants;  // the names written, folded
+  // Each header once, where its first row comes, whatever rows of other
+  // headers lie between its own.
+  std::unordered_set<const CDeclarations::Declarations*> written;
   CTypeText::Names names;
   for (const Bound& each : bound) {
-    if (each.header == last) continue;
-    last = each.header;
+    if (!written.insert(each.header).second) continue;
     block += "; From the C header " + each.header->header + "\r\n";
     // The macros first, then the enumerators: one namespace of constants.
-    for (const auto& [folded, cName] : names.constants) constants.insert(folded);
-    ConstantText::append(block, each.header->constants, constants);
-    for (const std::string& folded : constants) names.constants.try_emplace(folded, "");
+    ConstantText::append(block, each.header->constants, names.constants);
     CTypeText::append(block, *each.header, bound, names);
   }
   return block + "\r\n";

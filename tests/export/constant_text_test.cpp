@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -37,7 +38,7 @@ Constant text(std::string name, std::string value) {
 
 std::string written(const std::vector<Constant>& constants) {
   std::string block;
-  std::unordered_set<std::string> names;
+  std::unordered_map<std::string, std::string> names;
   ConstantText::append(block, constants, names);
   return block;
 }
@@ -99,7 +100,7 @@ TEST(ConstantText, NamesAreMadeDistinctAndNothingIsWrittenTwice) {
 
   // A name a header before wrote is not written again, in any case.
   std::string block;
-  std::unordered_set<std::string> names;
+  std::unordered_map<std::string, std::string> names;
   ConstantText::append(block, {integer("Z_OK", 0)}, names);
   ConstantText::append(block, {integer("z_ok", 1), integer("Z_FINISH", 4)}, names);
   EXPECT_EQ(block, line("Z_OK", "0") + line("Z_FINISH", "4"));
