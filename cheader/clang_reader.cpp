@@ -46,16 +46,25 @@ std::string text(CXString string) {
   return copy;
 }
 
+bool isSignedInteger(CXType type) {
+  switch (clang_getCanonicalType(type).kind) {
+    case CXType_Char_S:
+    case CXType_SChar:
+    case CXType_Short:
+    case CXType_Int:
+    case CXType_Long:
+    case CXType_LongLong: return true;
+    default: return false;
+  }
+}
+
 namespace {
 
 // An enum passes as its integer type, which clang sizes from its values.
 CType enumeration(CXType type) {
   CXType integer =
       clang_getCanonicalType(clang_getEnumDeclIntegerType(clang_getTypeDeclaration(type)));
-  bool isSigned = integer.kind == CXType_Char_S || integer.kind == CXType_SChar ||
-                  integer.kind == CXType_Short || integer.kind == CXType_Int ||
-                  integer.kind == CXType_Long || integer.kind == CXType_LongLong;
-  return TypeTable::integerOfSize(clang_Type_getSizeOf(integer), isSigned);
+  return TypeTable::integerOfSize(clang_Type_getSizeOf(integer), isSignedInteger(integer));
 }
 
 // A pointer to const plain char carries text in; any other is a pointer.

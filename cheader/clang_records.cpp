@@ -83,18 +83,6 @@ bool isFunction(const CXType& type) {
   return type.kind == CXType_FunctionProto || type.kind == CXType_FunctionNoProto;
 }
 
-bool isSignedInteger(CXType type) {
-  switch (clang_getCanonicalType(type).kind) {
-    case CXType_Char_S:
-    case CXType_SChar:
-    case CXType_Short:
-    case CXType_Int:
-    case CXType_Long:
-    case CXType_LongLong: return true;
-    default: return false;
-  }
-}
-
 TypeUse scalar(CType type) {
   TypeUse use;
   use.kind = type == CType::Unbindable ? Kind::Unbindable : Kind::Scalar;
@@ -358,7 +346,7 @@ std::uint32_t Collector::State::enumeration(const CXType& type, const Peeled& pe
   Enum made;
   made.name = nameOf(decl, peeled);
   made.integer = ClangReader::classify(type);
-  bool isSigned = isSignedInteger(clang_getEnumDeclIntegerType(decl));
+  bool isSigned = ClangReader::isSignedInteger(clang_getEnumDeclIntegerType(decl));
   struct Visit {
     Enum* made;
     bool isSigned;

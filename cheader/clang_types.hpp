@@ -18,4 +18,7 @@ std::string text(CXString string);
 // a pointer, a pointer to const plain char as text.
 TypeTable::CType classify(CXType written);
 
+// True when `type`, typedefs followed, is one of C's signed integer types.
+bool isSignedInteger(CXType type);
+
 }  // namespace ClangReader
