@@ -20,14 +20,8 @@ namespace {
 constexpr char kTitle[] = "Open C header";
 constexpr char kFilterText[] = "C header|*.h|Any file|*.*";
 
-// The header's file name as the boxes show it.
-std::string shownName(const std::string& header) {
-  GCharPtr name(g_filename_display_basename(header.c_str()));
-  return name.get();
-}
-
 std::string outOfMemory(const std::string& header) {
-  return "There is not enough memory to fill the rows from " + shownName(header) + ".";
+  return "There is not enough memory to fill the rows from " + CHeaderFill::shownName(header) + ".";
 }
 
 // The reading's end, handed from its thread to the window's.
@@ -66,7 +60,8 @@ gboolean showWaitBox(gpointer data) {
   box->dialog = dialog;
   gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
-  GtkWidget* label = gtk_label_new(("Reading " + shownName(box->header) + "...").c_str());
+  const std::string text = "Reading " + CHeaderFill::shownName(box->header) + "...";
+  GtkWidget* label = gtk_label_new(text.c_str());
   gtk_misc_set_padding(GTK_MISC(label), 20, 10);
   gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), label, TRUE, TRUE, 0);
   g_signal_connect(dialog, "response", G_CALLBACK(onWaitBoxResponse), box);
@@ -100,10 +95,12 @@ class InputShield {
 // Runs `reading` to its end on a thread of its own while the window's loop
 // goes on; nullopt when the user gave the reading up in the wait box.
 std::optional<CHeaderFill::Filling> waitFor(const Reading& reading,
-                                            std::vector<FunctionRow> rows,
+                                            const std::vector<FunctionRow>& rows,
                                             const std::string& header) {
   auto outcome = std::make_shared<Outcome>();
-  std::thread worker([outcome, finish = reading.finish, rows = std::move(rows)] {
+  // The rows are read in place: the worker is joined before this returns,
+  // and the window takes no input meanwhile.
+  std::thread worker([outcome, finish = reading.finish, &rows] {
     try {
       outcome->filling = finish(rows);
     } catch (...) {
@@ -167,14 +164,15 @@ void fill(FunctionList& list, const CHeaderFill::Filling& filling,
   list.declaredRows().add(filling.declarations, declared);
 }
 
-std::optional<CHeaderFill::Filling> readFor(const Reading& reading, std::vector<FunctionRow> rows,
+std::optional<CHeaderFill::Filling> readFor(const Reading& reading,
+                                            const std::vector<FunctionRow>& rows,
                                             const std::string& header) {
   try {
     // The rows cannot change meanwhile: the window takes no input until
     // the reading has ended, from before the watch cursor shows.
     InputShield shield;
     ScreenUpdate::BusyCursor busy(MainWindow::window());
-    return waitFor(reading, std::move(rows), header);
+    return waitFor(reading, rows, header);
   } catch (const std::bad_alloc&) {
     return CHeaderFill::Filling{false, outOfMemory(header), {}};
   }

@@ -47,7 +47,8 @@ inline constexpr char kWaitBoxTitle[] = "Reading C header";
 // has given the header: the window under the watch cursor and taking no
 // input, the box that can stop it after kWaitBoxDelayMs. nullopt when the
 // user stopped it; running out of memory is a Filling that is not filled.
-std::optional<CHeaderFill::Filling> readFor(const Reading& reading, std::vector<FunctionRow> rows,
+std::optional<CHeaderFill::Filling> readFor(const Reading& reading,
+                                            const std::vector<FunctionRow>& rows,
                                             const std::string& header);
 
 // Writes the changes of a filled `filling` into the list's cells, of the

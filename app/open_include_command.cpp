@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,11 +20,6 @@
 namespace OpenInclude {
 
 namespace {
-
-std::string shownBasename(const std::string& fileName) {
-  GCharPtr name(g_filename_display_basename(fileName.c_str()));
-  return name.get();
-}
 
 std::string shownName(const std::string& fileName) {
   GCharPtr name(g_filename_display_name(fileName.c_str()));
@@ -53,7 +49,7 @@ void fillFromHeaders(const IncludeReader::Include& include, const IncludeRestore
   auto keeps = [&plan](int row) { return plan.keepsDeclaration(row); };
   for (const std::string& named : include.headers) {
     const std::string header = existing(named);
-    // No reader waits here: the file names its headers only once read.
+    // No reader is started ahead for the file's headers.
     ReaderProcess::Waiting none;
     std::optional<CHeaderFill::Filling> filling =
         FillFromCHeader::readFor(read(library, header, none), asImported, header);
@@ -65,10 +61,14 @@ void fillFromHeaders(const IncludeReader::Include& include, const IncludeRestore
       unread.push_back({shownName(header), filling->message});
       continue;
     }
-    FillFromCHeader::fill(list, *filling, unbound, keeps);
-    for (const CHeaderFill::RowChange& change : filling->changes) {
-      asImported[change.row].parameters = change.parameters;
-      if (change.returnType) asImported[change.row].returnType = *change.returnType;
+    try {
+      FillFromCHeader::fill(list, *filling, unbound, keeps);
+      for (const CHeaderFill::RowChange& change : filling->changes) {
+        asImported[change.row].parameters = change.parameters;
+        if (change.returnType) asImported[change.row].returnType = *change.returnType;
+      }
+    } catch (const std::bad_alloc&) {
+      unread.push_back({shownName(header), "there is not enough memory to fill the rows from it."});
     }
   }
 }
@@ -87,9 +87,12 @@ void run(const std::string& fileName, const std::function<void()>& beforeBox,
       loaded.bytes ? IncludeReader::parse(*loaded.bytes) : IncludeReader::Reading{{}, loaded.problem};
   loaded.bytes.reset();
   if (!reading.include) {
+    // A listing started for the file's library is not wanted after all.
+    listing.reset();
     if (beforeBox) beforeBox();
-    Boxes::message("Error", shownBasename(fileName) + " is not an include file that Tolvane " +
-                                "wrote: " + reading.problem + ".\nNothing was changed.");
+    Boxes::message("Error", CHeaderFill::shownName(fileName) +
+                                " is not an include file that Tolvane wrote: " + reading.problem +
+                                ".\nNothing was changed.");
     return;
   }
   const IncludeReader::Include& include = *reading.include;
@@ -117,7 +120,7 @@ void run(const std::string& fileName, const std::function<void()>& beforeBox,
   }
   MainWindow::applyEnableRule();
   ScreenUpdate::now();
-  Boxes::message("Info", IncludeRestore::report(shownBasename(fileName), plan, unread));
+  Boxes::message("Info", IncludeRestore::report(CHeaderFill::shownName(fileName), plan, unread));
 }
 
 }  // namespace OpenInclude

@@ -13,12 +13,6 @@ namespace CHeaderFill {
 
 namespace {
 
-// The header's file name as a box shows it (UTF-8, whatever the bytes).
-std::string shownName(const std::string& header) {
-  GCharPtr name(g_filename_display_basename(header.c_str()));
-  return name.get();
-}
-
 FillReport::Unreadable why(CDeclarations::Status status) {
   using CDeclarations::Status;
   switch (status) {
@@ -108,7 +102,14 @@ Filling fillFrom(Pending pending, const std::vector<FunctionRow>& rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     auto found = reading.functions.find(rows[i].name);
     if (found == reading.functions.end()) {
-      if (asImported(rows[i])) counts.undeclared.push_back(rows[i].name);
+      // Only the names the box gives are kept: a small header read for a
+      // large library leaves most of its rows undeclared.
+      if (asImported(rows[i])) {
+        if (counts.undeclared.size() < FillReport::kNamed)
+          counts.undeclared.push_back(rows[i].name);
+        else
+          ++counts.undeclaredMore;
+      }
       continue;
     }
     declared = true;
@@ -134,6 +135,11 @@ Filling fillFrom(Pending pending, const std::vector<FunctionRow>& rows) {
 }
 
 }  // namespace
+
+std::string shownName(const std::string& path) {
+  GCharPtr name(g_filename_display_basename(path.c_str()));
+  return name.get();
+}
 
 Library library(const std::string& libraryPath) {
   return {libraryPath, PackageFlags::find(PackageFlags::linkName(libraryPath))};

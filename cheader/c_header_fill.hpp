@@ -58,6 +58,10 @@ struct Library {
 // `libraryPath` with the package that links it, when one does.
 Library library(const std::string& libraryPath);
 
+// The file name of `path` (file-system bytes) as a box shows it: UTF-8,
+// whatever the bytes.
+std::string shownName(const std::string& path);
+
 // A header's reading under way, from `start` to `finish`; dropped before
 // that, it ends the reader and reaps it.
 struct Pending {

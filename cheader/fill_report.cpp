@@ -8,8 +8,6 @@ namespace FillReport {
 
 namespace {
 
-constexpr std::size_t kNamed = 10;
-
 std::string count(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -29,14 +27,15 @@ void addLine(std::string& text, const std::string& line) {
 
 // A line for the rows `names` that were left as they were: the count and
 // `one` or `many` as it is one row or more, then the first ten names.
+// `more`: rows left that are not among `names`.
 std::string leftLine(const std::vector<std::string>& names, const std::string& one,
-                     const std::string& many) {
-  int n = static_cast<int>(names.size());
+                     const std::string& many, int more = 0) {
+  int n = static_cast<int>(names.size()) + more;
   std::string text = count(n, one.c_str(), many.c_str());
   text += n == 1 ? " was left as it was: " : " were left as they were: ";
   for (std::size_t i = 0; i < names.size() && i < kNamed; ++i)
     text += (i ? ", " : "") + names[i];
-  if (names.size() > kNamed) text += " and " + std::to_string(names.size() - kNamed) + " more";
+  if (std::size_t(n) > kNamed) text += " and " + std::to_string(std::size_t(n) - kNamed) + " more";
   return text + ".";
 }
 
@@ -64,7 +63,8 @@ std::string info(const Counts& counts) {
   // What still needs another header or a hand.
   if (!counts.undeclared.empty())
     addLine(text, leftLine(counts.undeclared, "row is not declared in " + counts.header + " and",
-                           "rows are not declared in " + counts.header + " and"));
+                           "rows are not declared in " + counts.header + " and",
+                           counts.undeclaredMore));
   if (counts.errors > 0) addLine(text, errorLine(counts.errors));
   return text;
 }

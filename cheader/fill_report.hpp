@@ -2,10 +2,14 @@
 // with its counts and the "Error" texts. No toolkit here.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace FillReport {
+
+// How many names a line of the "Info" text gives before "and N more".
+inline constexpr std::size_t kNamed = 10;
 
 struct Counts {
   std::string header;  // the header's file name, as it is shown
@@ -19,8 +23,9 @@ struct Counts {
   std::vector<std::string> invalid;
   int kept = 0;  // declared rows left alone: no longer as imported
   // The rows still as imported that the header does not declare, in list
-  // order.
+  // order: the first ones by name (the text names ten), the rest counted.
   std::vector<std::string> undeclared;
+  int undeclaredMore = 0;
   int errors = 0;  // errors clang reported
 };
 

@@ -88,6 +88,9 @@ std::optional<Request> requestOnCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The names come on standard input by the hundred thousand; nothing here
+  // reads it through C's stdio.
+  std::ios::sync_with_stdio(false);
   const bool ahead = argc == 2 && std::string_view(argv[1]) == "--request";
   std::optional<Request> request = ahead ? requestOnInput() : requestOnCommandLine(argc, argv);
   if (!request) {

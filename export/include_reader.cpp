@@ -289,7 +289,9 @@ Loaded load(const std::string& path, const std::function<void(const std::string&
   std::string bytes;
   if (::fstat(::fileno(file.get()), &status) == 0 && status.st_size > 0) {
     if (static_cast<std::uint64_t>(status.st_size) > kMaxFileBytes) return tooLarge();
-    bytes.reserve(static_cast<std::size_t>(status.st_size));
+    // Room for the last read too, which finds the end: the string is not
+    // copied into a larger one at the end of the file.
+    bytes.reserve(static_cast<std::size_t>(status.st_size) + (1 << 16));
   }
   // In pieces, so that the library's path is heard as soon as its line is
   // in; the first piece is the size the file has, up to a megabyte.
