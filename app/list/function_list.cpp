@@ -101,6 +101,7 @@ void FunctionList::buildView() {
   gtk_tree_selection_set_mode(selection, GTK_SELECTION_MULTIPLE);
   gtk_tree_selection_set_select_function(selection, onSelecting, this, nullptr);
   g_signal_connect(selection, "changed", G_CALLBACK(onSelectionChanged), this);
+  g_signal_connect(view(), "cursor-changed", G_CALLBACK(onCursorChanged), this);
   ListView::setSelectedRows(GTK_WIDGET(view()), &selected_);
   g_signal_connect(view(), "button-press-event", G_CALLBACK(onButtonPressed), this);
   g_signal_connect(view(), "button-release-event", G_CALLBACK(onButtonReleased), this);
@@ -246,6 +247,7 @@ void FunctionList::attach(int count) {
   g_object_unref(model);  // the view holds the model
   model_ = model;
   selected_.reset(count);
+  asked_.clear();
   search_.forget();
 }
 
@@ -503,17 +505,37 @@ void FunctionList::postEvent() const {
   EventWait::postControl(gtk_widget_get_toplevel(scrolled_), scrolled_);
 }
 
-void FunctionList::onSelectionChanged(GtkTreeSelection*, gpointer self) {
-  static_cast<FunctionList*>(self)->postEvent();
+void FunctionList::checkAsked() {
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(view());
+  for (int row : asked_) {
+    if (!rowAt(row)) continue;
+    TreePathPtr path(gtk_tree_path_new_from_indices(row, -1));
+    selected_.set(row, gtk_tree_selection_path_is_selected(selection, path.get()));
+  }
+  asked_.clear();
 }
 
-// Asked by the selection just before a row's selection flips (and only
-// then: rows are always selectable): the flip is noted here.
+void FunctionList::onSelectionChanged(GtkTreeSelection*, gpointer self) {
+  auto* list = static_cast<FunctionList*>(self);
+  list->checkAsked();
+  list->postEvent();
+}
+
+void FunctionList::onCursorChanged(GtkTreeView*, gpointer self) {
+  static_cast<FunctionList*>(self)->checkAsked();
+}
+
+// Asked by the selection before a row's selection flips (rows are always
+// selectable), and about the cursor row when the cursor alone moves: the
+// flip is noted here, and the row read back later (asked_).
 gboolean FunctionList::onSelecting(GtkTreeSelection*, GtkTreeModel* model, GtkTreePath* path,
                                    gboolean selected, gpointer self) {
   auto* list = static_cast<FunctionList*>(self);  // nullptr once the list has gone
-  if (list && model == list->model_)
-    list->selected_.set(gtk_tree_path_get_indices(path)[0], !selected);
+  if (list && model == list->model_) {
+    int row = gtk_tree_path_get_indices(path)[0];
+    list->selected_.set(row, !selected);
+    if (list->asked_.size() < kCheckedAsked) list->asked_.push_back(row);
+  }
   return TRUE;
 }
 

@@ -164,6 +164,9 @@ class FunctionList {
                        GtkTreeIter* iter, gpointer textCell);
   static void onToggled(GtkCellRendererToggle* renderer, gchar* path, gpointer self);
   static void onSelectionChanged(GtkTreeSelection*, gpointer self);
+  static void onCursorChanged(GtkTreeView*, gpointer self);
+  // Reads back from the toolkit the rows it asked about lately (asked_).
+  void checkAsked();
   static gboolean onButtonReleased(GtkWidget*, GdkEventButton*, gpointer self);
   static gboolean onKeyPressed(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean onStartSearch(GtkTreeView*, gpointer self);
@@ -196,6 +199,14 @@ class FunctionList {
   // changes (onSelecting): the toolkit counts and finds them only by a walk
   // over every row.
   RowSet selected_;
+  // The rows the selection asked about (onSelecting) since the selection was
+  // last looked at, up to kCheckedAsked of them. Nearly every question comes
+  // just before the row flips, but a move of the cursor alone asks about
+  // the cursor row and flips nothing; so these are read back once the
+  // selection has changed or the cursor has moved. A longer batch (every row
+  // selected or unselected at once) flips as asked beyond them.
+  std::vector<int> asked_;
+  static constexpr std::size_t kCheckedAsked = 64;
   // The search: the rows that hold the text typed last, and its box.
   RowSearch search_;
   std::unique_ptr<SearchPopup> popup_;

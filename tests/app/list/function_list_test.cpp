@@ -922,6 +922,21 @@ TEST_F(ManyRowsTest, RangesAndSeveralRowsAreSelectedAndTickedTogether) {
   }
 }
 
+// Moving the cursor alone (Ctrl+Down, Ctrl+Up) leaves the selection as it
+// is, and the list's own count of it agrees with the toolkit's.
+TEST_F(ManyRowsTest, MovingTheCursorAloneKeepsTheSelection) {
+  clickName(5);
+  ASSERT_TRUE(gui::waitUntil([&] { return list_->selectedRows() == std::vector<int>{5}; }));
+  for (guint key : {GDK_Down, GDK_Down, GDK_Up}) {
+    gui::typeKey(key, GDK_CONTROL_MASK);
+    gui::waitUntil([&] { return !gtk_events_pending(); }, 1000);
+    EventWait::processPending();
+    EXPECT_EQ(toolkitSelection(), std::vector<int>{5});
+    EXPECT_EQ(list_->selectedRows(), std::vector<int>{5});
+    EXPECT_EQ(list_->selectedCount(), 1);
+  }
+}
+
 // A click on a check box flips that row's tick alone, also when it lies in
 // a selection of several rows.
 TEST_F(ManyRowsTest, AClickOnATickBoxInASelectionFlipsOnlyItsOwnRow) {
