@@ -1,5 +1,6 @@
 #include "cheader/clang_macros.hpp"
 
+#include "cheader/clang_types.hpp"
 #include "cheader/macro_value.hpp"
 
 #include <cctype>
@@ -19,12 +20,7 @@ using MacroValue::IntegerType;
 
 namespace {
 
-std::string text(CXString string) {
-  const char* chars = clang_getCString(string);
-  std::string copy = chars ? chars : "";
-  clang_disposeString(string);
-  return copy;
-}
+using ClangReader::text;
 
 // `path` with its links and dots resolved, or as it is when it does not exist.
 std::string realPath(const std::string& path) {
@@ -257,8 +253,7 @@ std::vector<std::string> ownFolders(const std::string& header, const std::vector
       realPath("/usr/include/x86_64-linux-gnu")};
   if (!resourceDir.empty()) defaults.insert(realPath(resourceDir + "/include"));
   std::vector<std::string> given;
-  std::size_t slash = header.rfind('/');
-  given.push_back(slash == std::string::npos ? "." : slash == 0 ? "/" : header.substr(0, slash));
+  given.push_back(ClangReader::folderOf(header));
   for (std::size_t i = 0; i < flags.size(); ++i) {
     if (flags[i] == "-I" && i + 1 < flags.size()) given.push_back(flags[++i]);
     else if (flags[i].starts_with("-I") && flags[i].size() > 2) given.push_back(flags[i].substr(2));

@@ -19,14 +19,14 @@ using CDeclarations::Reading;
 using CDeclarations::Status;
 using TypeTable::CType;
 
-namespace {
-
 std::string folderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
+
+namespace {
 
 // The folder of clang's own headers (stddef.h, stdarg.h, ...) for
 // "-resource-dir", or empty when the one known at build time is missing

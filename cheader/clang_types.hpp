@@ -13,6 +13,9 @@ namespace ClangReader {
 // The characters of `string`, which is disposed.
 std::string text(CXString string);
 
+// The folder `path` lies in: "." for a bare name, "/" for one in the root.
+std::string folderOf(const std::string& path);
+
 // The type table's type for a parameter or result declared as `written`,
 // typedefs followed: an enum as its integer type, an array or a function as
 // a pointer, a pointer to const plain char as text.
