@@ -1,6 +1,7 @@
 #include "export/c_type_text.hpp"
 
 #include "cheader/type_table.hpp"
+#include "export/constant_text.hpp"
 #include "util/purebasic_names.hpp"
 
 #include <algorithm>
@@ -261,10 +262,7 @@ void Writer::writeEnumerators() {
     for (const auto& value : header_.enums[index].values) {
       Given given = distinct(names_.constants, value.name, value.name, value.name);
       if (!given.fresh) continue;
-      const std::string* name = &given.name;
-      out_ += "CompilerIf Not Defined(" + *name + ", #PB_Constant) : #" + *name + " = " +
-              literal(value.value) + " : CompilerEndIf";
-      out_ += kCrLf;
+      ConstantText::appendGuarded(out_, given.name, literal(value.value));
     }
   }
 }

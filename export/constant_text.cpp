@@ -149,9 +149,14 @@ void append(std::string& block, const std::vector<Constant>& constants,
       block += "; #" + name + " is not written: its text holds a NUL or a character outside ISO-8859-1\r\n";
       continue;
     }
-    block += "CompilerIf Not Defined(" + name + ", #PB_Constant) : #" + name + " = " + value +
-             " : CompilerEndIf" + after + "\r\n";
+    appendGuarded(block, name, value, after);
   }
+}
+
+void appendGuarded(std::string& block, const std::string& name, const std::string& value,
+                   const std::string& after) {
+  block += "CompilerIf Not Defined(" + name + ", #PB_Constant) : #" + name + " = " + value +
+           " : CompilerEndIf" + after + "\r\n";
 }
 
 }  // namespace ConstantText

@@ -31,4 +31,10 @@ namespace ConstantText {
 void append(std::string& block, const std::vector<CDeclarations::Constant>& constants,
             std::unordered_map<std::string, std::string>& written);
 
+// Appends the one guarded line of constant NAME, `value` written as it
+// stands and `after` (a comment, or nothing) behind the guard, ended by
+// CR LF; an enumerator's line is the same.
+void appendGuarded(std::string& block, const std::string& name, const std::string& value,
+                   const std::string& after = {});
+
 }  // namespace ConstantText
