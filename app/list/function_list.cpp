@@ -26,6 +26,10 @@ bool validColumn(int column) { return column >= 0 && column < kColumnCount; }
 // than told of each row.
 constexpr std::size_t kRowByRowChanges = 256;
 
+// Beyond this many rows selected, a row found by the search is selected
+// alone by unselecting every row at once rather than row by row.
+constexpr int kRowByRowUnselects = 64;
+
 // A fixed-width, user-resizable column whose header is a label in the
 // control font, so that headers follow the font like every other control.
 GtkTreeViewColumn* newColumn(const std::string& title, int width) {
@@ -433,13 +437,19 @@ void FunctionList::searchClosed() {
 
 // While the search is open, only the selection follows the rows found, row
 // by row: moving the cursor unselects every row first, by a walk over all
-// the view's rows. The cursor follows once, when the search closes.
+// the view's rows. The cursor follows once, when the search closes. A
+// large selection (Ctrl+A before typing) goes in that one walk all the
+// same, and is one change rather than one per row.
 void FunctionList::showFound(int row) {
   GtkTreeSelection* selection = gtk_tree_view_get_selection(view());
-  for (int selected : selected_.rows()) {
-    if (selected == row) continue;
-    TreePathPtr path(gtk_tree_path_new_from_indices(selected, -1));
-    gtk_tree_selection_unselect_path(selection, path.get());
+  if (selected_.count() > kRowByRowUnselects) {
+    gtk_tree_selection_unselect_all(selection);
+  } else {
+    for (int selected : selected_.rows()) {
+      if (selected == row) continue;
+      TreePathPtr path(gtk_tree_path_new_from_indices(selected, -1));
+      gtk_tree_selection_unselect_path(selection, path.get());
+    }
   }
   if (!rowAt(row) || selected_.contains(row)) return;
   TreePathPtr path(gtk_tree_path_new_from_indices(row, -1));

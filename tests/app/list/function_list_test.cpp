@@ -758,6 +758,27 @@ TEST_F(FunctionListSearchTest, OnceTheSearchClosesTheCursorRowIsSelected) {
       << "the list's own keys go on from the row found";
 }
 
+// With every row selected, the search's first row found is selected alone
+// in one change of the selection, not one change per row unselected (with
+// a large list and a screen reader, each change is work of its own).
+TEST_F(FunctionListSearchTest, ALargeSelectionGivesWayToTheRowFoundInOneChange) {
+  startFresh();
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(view());
+  gtk_tree_selection_select_all(selection);
+  ASSERT_EQ(list_->selectedCount(), list_->count());
+  int changes = 0;
+  gulong counting = g_signal_connect_swapped(selection, "changed", G_CALLBACK(+[](int* count) {
+                                               ++*count;
+                                             }),
+                                             &changes);
+  typeIntoSearch("hide");
+  EXPECT_TRUE(gui::waitUntil([&] { return list_->selectedIndex() == 206; }));
+  g_signal_handler_disconnect(selection, counting);
+  EXPECT_EQ(list_->selectedRows(), std::vector<int>{206});
+  EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), 1);
+  EXPECT_LE(changes, 8) << "two changes a key typed at most";
+}
+
 // The best row first: a name equal to the text (case aside), else the first
 // that begins with it, else the first that holds it; Down and Up then go
 // through every row that holds it in list order. A default-versioned symbol
