@@ -311,11 +311,17 @@ AtkObject* refSelection(AtkSelection* selection, gint i) {
   if (!flatModelOf(selection)) return handedOut(toolkitSelection->ref_selection(selection, i));
   AtkTable* table = ATK_TABLE(selection);
   gint columns = atk_table_get_n_columns(table);
+  if (columns <= 0 || i < 0) return nullptr;
+  // A client reads the selection cell by cell: the row is found in the kept
+  // rows without listing them all for each cell.
+  if (const RowSet* kept = keptSelection(selection)) {
+    int row = kept->nth(i / columns);
+    return row >= 0 ? refAt(table, row, i % columns) : nullptr;
+  }
   gint* rows = nullptr;
   gint selected = atk_table_get_selected_rows(table, &rows);
   std::unique_ptr<gint, GFreeDeleter> owned(rows);
-  return i >= 0 && i < columns * selected ? refAt(table, rows[i / columns], i % columns)
-                                          : nullptr;
+  return i < columns * selected ? refAt(table, rows[i / columns], i % columns) : nullptr;
 }
 
 gboolean isChildSelected(AtkSelection* selection, gint i) {

@@ -45,3 +45,18 @@ std::vector<int> RowSet::rows() const {
       found.push_back(static_cast<int>(i * 64) + std::countr_zero(word));
   return found;
 }
+
+int RowSet::nth(int n) const {
+  if (n < 0 || n >= count_) return -1;
+  for (std::size_t i = 0; i < words_.size(); ++i) {
+    std::uint64_t word = words_[i];
+    const int inWord = std::popcount(word);
+    if (n >= inWord) {
+      n -= inWord;
+      continue;
+    }
+    for (; n > 0; --n) word &= word - 1;
+    return static_cast<int>(i * 64) + std::countr_zero(word);
+  }
+  return -1;
+}

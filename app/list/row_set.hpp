@@ -25,6 +25,9 @@ class RowSet {
   int first() const;
   // Every row in the set, lowest first.
   std::vector<int> rows() const;
+  // The row at `n` (from 0) of rows(), -1 for an `n` outside 0..count()-1,
+  // without building rows(): a pass over one word per 64 rows at most.
+  int nth(int n) const;
 
  private:
   std::vector<std::uint64_t> words_;

@@ -16,6 +16,9 @@ TEST(RowSetTest, KeepsCountsAndFindsRowsAcrossWords) {
   EXPECT_EQ(set.count(), 5);
   EXPECT_EQ(set.first(), 0);
   EXPECT_EQ(set.rows(), (std::vector<int>{0, 63, 64, 130, 199}));
+  for (int n = 0; n < 5; ++n) EXPECT_EQ(set.nth(n), set.rows()[n]) << n;
+  EXPECT_EQ(set.nth(5), -1);
+  EXPECT_EQ(set.nth(-1), -1);
   set.set(0, false);
   set.set(0, false);
   set.set(-1, true);
