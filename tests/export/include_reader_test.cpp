@@ -356,6 +356,38 @@ TEST(IncludeRestoreTest, BindingsFindTheirRowsByTheExactName) {
   EXPECT_FALSE(plan.keepsDeclaration(3));
 }
 
+// Bindings that leave the rows' order: each row is restored at most once,
+// and a name is matched whole.
+TEST(IncludeRestoreTest, BindingsOutOfTheRowsOrderFindTheirRowsOnce) {
+  struct Case {
+    std::vector<std::string> rows, bindings;
+    std::vector<int> rowOf;
+    std::vector<std::string> surplus;
+  };
+  const Case cases[] = {
+      {{"g", "f", "f"}, {"f", "f", "g", "f"}, {1, 2, 0, -1}, {"f"}},
+      {{"a", "b", "c"}, {"c", "b", "a"}, {2, 1, 0}, {}},
+      {{"f_x", "f"}, {"f", "f_x"}, {1, 0}, {}},
+      {{"f", "f", "g"}, {"f", "g", "f", "f"}, {0, 2, 1, -1}, {"f"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<FunctionRow> rows;
+    for (const std::string& name : c.rows) rows.push_back({false, name, "", "Long"});
+    std::vector<Binding> bindings;
+    for (std::size_t i = 0; i < c.bindings.size(); ++i)
+      bindings.push_back({c.bindings[i], "p" + std::to_string(i) + ".l", "Long", false});
+    IncludeRestore::Plan plan = IncludeRestore::restore(rows, bindings);
+    const std::string shown = testing::PrintToString(c.bindings);
+    EXPECT_EQ(plan.rowOf, c.rowOf) << shown;
+    EXPECT_EQ(plan.surplus, c.surplus) << shown;
+    EXPECT_TRUE(plan.missing.empty()) << shown;
+    for (std::size_t b = 0; b < c.rowOf.size(); ++b) {
+      if (c.rowOf[b] < 0) continue;
+      EXPECT_EQ(rows[c.rowOf[b]].parameters, bindings[b].parameters) << shown;
+    }
+  }
+}
+
 TEST(IncludeRestoreTest, TheReportNamesTheFirstTenAndCountsTheRest) {
   IncludeRestore::Plan plan;
   plan.restored = 1;
