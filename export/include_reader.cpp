@@ -51,6 +51,10 @@ string_view trimmed(string_view text) {
 // has no empty line after it.
 std::vector<string_view> linesOf(string_view bytes) {
   std::vector<string_view> lines;
+  // Room for lines of 48 bytes on average, which an include's rarely are
+  // shorter than: a large file's lines are not copied as the vector grows,
+  // and room not used is never touched.
+  lines.reserve(bytes.size() / 48 + 16);
   while (!bytes.empty()) {
     std::size_t end = bytes.find('\n');
     string_view line = bytes.substr(0, end);
@@ -79,10 +83,25 @@ string_view declaredHandle(string_view line) {
   return handle;
 }
 
+// Whether a byte of `word` is below 0x21, 0x7F or a quote: not in a symbol.
+bool unlikeSymbol(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighBits; };
+  std::uint64_t below = (word - 0x21 * kOnes) & ~word & kHighBits;
+  return (below | hasZero(word ^ (0x7F * kOnes)) | hasZero(word ^ ('"' * kOnes))) != 0;
+}
+
 // A symbol as readelf lists it: no blank, no control character, no quote.
 bool isSymbol(string_view name) {
   if (name.empty()) return false;
-  for (unsigned char c : name)
+  // Eight bytes at a time: the names of large libraries are long.
+  std::size_t at = 0;
+  for (std::uint64_t word; at + sizeof word <= name.size(); at += sizeof word) {
+    std::memcpy(&word, name.data() + at, sizeof word);
+    if (unlikeSymbol(word)) return false;
+  }
+  for (unsigned char c : name.substr(at))
     if (c <= 0x20 || c == 0x7F || c == '"') return false;
   return true;
 }
@@ -192,9 +211,9 @@ std::string readHeaderBlock(const std::vector<string_view>& lines, std::size_t e
 
 std::string fromFileBytes(std::string_view bytes) {
   // Nearly every name and parameter list is plain ASCII: copied whole.
-  bool ascii = true;
-  for (unsigned char c : bytes) ascii = ascii && c < 0x80;
-  if (ascii) return std::string(bytes);
+  unsigned char high = 0;
+  for (unsigned char c : bytes) high |= c;
+  if (high < 0x80) return std::string(bytes);
   std::string text;
   text.reserve(bytes.size());
   for (unsigned char c : bytes) {
@@ -245,6 +264,8 @@ Reading parse(std::string_view bytes) {
   }
   std::vector<Prototype> prototypes;
   std::vector<bool> commented;
+  prototypes.reserve(at - first);
+  commented.reserve(at - first);
   for (std::size_t i = first; i + 1 < at; ++i) {
     bool comment = startsWith(lines[i], ";");
     if (comment) ++i;  // a comment stands right above its prototype
@@ -254,6 +275,7 @@ Reading parse(std::string_view bytes) {
     commented.push_back(comment);
   }
 
+  include.bindings.reserve(prototypes.size());
   std::size_t count = 0;
   for (std::size_t i = block.bindingsFrom; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;

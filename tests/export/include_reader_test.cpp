@@ -238,6 +238,14 @@ TEST(IncludeReaderTest, WhatIsNoIncludeIsRefusedWithItsReason) {
       {"an empty name in quotes", changed(demo, "\"demo_open\"", "\"\""), "line 11 names no function"},
       {"a control character in quotes", changed(demo, "\"demo_open\"", "\"demo\x01open\""),
        "line 11 names no function"},
+      {"a quote in a long name", changed(demo, "\"demo_open\"", "\"demo_open_\"quoted\""),
+       "line 11 names no function"},
+      {"a delete character in a long name",
+       changed(demo, "\"demo_open\"", "\"demo_open_\x7F" "function\""), "line 11 names no function"},
+      {"a tab in a long name", changed(demo, "\"demo_open\"", "\"demo_open_fu\tnction\""),
+       "line 11 names no function"},
+      {"a blank at a long name's end", changed(demo, "\"demo_open\"", "\"demo_open_function \""),
+       "line 11 names no function"},
       {"a binding of another prototype",
        changed(demo, "Global demo_open.proto_demo_open", "Global demo_open.proto_demo_version"),
        "line 11 binds another prototype"},
@@ -264,6 +272,14 @@ TEST(IncludeReaderTest, WhatIsNoIncludeIsRefusedWithItsReason) {
   IncludeReader::Reading reading = IncludeReader::parse(wide);
   ASSERT_TRUE(reading.include) << reading.problem;
   EXPECT_EQ(reading.include->bindings.at(0).parameters, megabyte);
+  // Long names of characters past ASCII are symbols too.
+  const std::vector<FunctionRow> latin = {
+      {true, "fonction_\xC3\xA9l\xC3\xA9v\xC3\xA9\x65_longue", "", "Long"},
+      {true, "\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF", "", "Long"}};
+  reading = IncludeReader::parse(HeaderBuilder::encode(HeaderBuilder::build("/l/libw.so", latin)));
+  ASSERT_TRUE(reading.include) << reading.problem;
+  EXPECT_EQ(reading.include->bindings.at(0).name, latin[0].name);
+  EXPECT_EQ(reading.include->bindings.at(1).name, latin[1].name);
 }
 
 // Cut after any byte, the file either still holds every line (only its
