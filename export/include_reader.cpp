@@ -1,6 +1,7 @@
 #include "export/include_reader.hpp"
 
 #include "dialogs/return_types.hpp"
+#include "util/text.hpp"
 #include "util/unique.hpp"
 
 #include <sys/stat.h>
@@ -211,9 +212,7 @@ std::string readHeaderBlock(const std::vector<string_view>& lines, std::size_t e
 
 std::string fromFileBytes(std::string_view bytes) {
   // Nearly every name and parameter list is plain ASCII: copied whole.
-  unsigned char high = 0;
-  for (unsigned char c : bytes) high |= c;
-  if (high < 0x80) return std::string(bytes);
+  if (Text::isAscii(bytes)) return std::string(bytes);
   std::string text;
   text.reserve(bytes.size());
   for (unsigned char c : bytes) {

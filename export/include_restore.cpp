@@ -1,6 +1,7 @@
 #include "export/include_restore.hpp"
 
 #include "export/header_builder.hpp"
+#include "util/text.hpp"
 
 #include <optional>
 #include <string_view>
@@ -10,22 +11,17 @@ namespace IncludeRestore {
 
 namespace {
 
-bool ascii(const std::string& name) {
-  for (unsigned char c : name)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 // A name as the file holds it (HeaderBuilder::encode): characters beyond
 // U+00FF are not in the file, so a name is matched by what the file can
 // tell of it. Plain ASCII, nearly every name, is its own form.
 std::string_view fileForm(const std::string& name, std::deque<std::string>& kept) {
-  return ascii(name) ? std::string_view(name) : kept.emplace_back(HeaderBuilder::encode(name));
+  if (Text::isAscii(name)) return name;
+  return kept.emplace_back(HeaderBuilder::encode(name));
 }
 
 // Whether the file holds `name`, a row's, as `form`.
 bool heldAs(const std::string& name, std::string_view form) {
-  return ascii(name) ? name == form : HeaderBuilder::encode(name) == form;
+  return Text::isAscii(name) ? name == form : HeaderBuilder::encode(name) == form;
 }
 
 }  // namespace
