@@ -4,14 +4,21 @@
 #include "util/text.hpp"
 #include "util/unique.hpp"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace IncludeReader {
 
@@ -301,6 +308,15 @@ namespace {
 
 Loaded tooLarge() { return {std::nullopt, "the file is too large for an include"}; }
 
+// The calling thread's priority lowered by kBesidePriorityDrop; left as it
+// is where the system refuses.
+void lowerPriority() {
+  const id_t thread = static_cast<id_t>(::gettid());
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, thread);
+  if (errno == 0) ::setpriority(PRIO_PROCESS, thread, std::min(nice + kBesidePriorityDrop, 19));
+}
+
 }  // namespace
 
 Loaded load(const std::string& path, const std::function<void(const std::string&)>& libraryFound) {
@@ -346,10 +362,62 @@ Loaded load(const std::string& path, const std::function<void(const std::string&
   return {std::move(bytes), {}};
 }
 
-Reading readFile(const std::string& path) {
-  Loaded loaded = load(path);
+namespace {
+
+Reading loadAndParse(const std::string& path,
+                     const std::function<void(const std::string&)>& libraryFound) {
+  Loaded loaded = load(path, libraryFound);
   if (!loaded.bytes) return refused(loaded.problem);
   return parse(*loaded.bytes);
+}
+
+}  // namespace
+
+Reading readFile(const std::string& path) { return loadAndParse(path, {}); }
+
+Reading readBeside(const std::string& path,
+                   const std::function<void(const std::string&)>& libraryFound) {
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<std::string> library;
+    bool ended = false;
+  } shared;
+  Reading reading;
+  std::exception_ptr failure;
+  auto heard = [&shared](const std::string& library) {
+    std::lock_guard lock(shared.mutex);
+    shared.library = library;
+    shared.changed.notify_one();
+  };
+  std::jthread reader;
+  try {
+    reader = std::jthread([&] {
+      lowerPriority();
+      try {
+        reading = loadAndParse(path, heard);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      std::lock_guard lock(shared.mutex);
+      shared.ended = true;
+      shared.changed.notify_one();
+    });
+  } catch (const std::system_error&) {
+    return loadAndParse(path, libraryFound);
+  }
+  std::unique_lock lock(shared.mutex);
+  shared.changed.wait(lock, [&shared] { return shared.library || shared.ended; });
+  if (shared.library && libraryFound) {
+    const std::string library = *shared.library;
+    lock.unlock();
+    libraryFound(library);
+  } else {
+    lock.unlock();
+  }
+  reader.join();
+  if (failure) std::rethrow_exception(failure);
+  return reading;
 }
 
 std::optional<std::string> libraryPathAhead(std::string_view bytes) {

@@ -14,7 +14,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -340,6 +342,40 @@ TEST(IncludeReaderTest, ReadingAFile) {
     EXPECT_FALSE(reading.include) << unreadable;
     EXPECT_NE(reading.problem.find("cannot be read"), std::string::npos) << reading.problem;
   }
+}
+
+// Read on a thread of its own: the same reading as readFile, the library's
+// path heard once on the caller's thread, what the caller's hearing throws
+// thrown out of it.
+TEST(IncludeReaderTest, ReadingBesideTheCaller) {
+  testfiles::TempFolder folder("tolvane-include-beside");
+  ASSERT_FALSE(folder.path().empty());
+  std::vector<FunctionRow> many;
+  for (int i = 0; i < 60000; ++i) many.push_back({true, "beside_" + std::to_string(i), "", "Long"});
+  const std::string path = (folder.path() / "many.pbi").string();
+  testfiles::writeFile(path, HeaderBuilder::encode(HeaderBuilder::build("/l/lib many.so", many)));
+
+  std::vector<std::thread::id> heardOn;
+  std::vector<std::string> heard;
+  IncludeReader::Reading reading = IncludeReader::readBeside(path, [&](const std::string& library) {
+    heardOn.push_back(std::this_thread::get_id());
+    heard.push_back(library);
+  });
+  ASSERT_TRUE(reading.include) << reading.problem;
+  EXPECT_EQ(reading.include->bindings, IncludeReader::readFile(path).include->bindings);
+  EXPECT_EQ(heard, std::vector<std::string>{"/l/lib many.so"});
+  EXPECT_EQ(heardOn, std::vector<std::thread::id>{std::this_thread::get_id()});
+
+  EXPECT_THROW(IncludeReader::readBeside(
+                   path, [](const std::string&) { throw std::runtime_error("no listing"); }),
+               std::runtime_error);
+
+  heard.clear();
+  const std::string missing = (folder.path() / "missing.pb").string();
+  reading = IncludeReader::readBeside(missing, [&](const std::string& l) { heard.push_back(l); });
+  EXPECT_FALSE(reading.include);
+  EXPECT_NE(reading.problem.find("cannot be read"), std::string::npos) << reading.problem;
+  EXPECT_TRUE(heard.empty());
 }
 
 // Which row each binding restores: the exact name, rows of one name in
