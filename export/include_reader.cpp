@@ -364,6 +364,37 @@ Loaded load(const std::string& path, const std::function<void(const std::string&
 
 namespace {
 
+// What readBeside's thread tells its caller: the library's path, once
+// heard, and the reading's end.
+class Handover {
+ public:
+  void hear(const std::string& library) {
+    std::lock_guard lock(mutex_);
+    library_ = library;
+    changed_.notify_one();
+  }
+
+  void end() {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    changed_.notify_one();
+  }
+
+  // Waits until the path is heard or the reading has ended; the path, when
+  // heard.
+  std::optional<std::string> library() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return library_ || ended_; });
+    return library_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<std::string> library_;
+  bool ended_ = false;
+};
+
 Reading loadAndParse(const std::string& path,
                      const std::function<void(const std::string&)>& libraryFound) {
   Loaded loaded = load(path, libraryFound);
@@ -377,44 +408,28 @@ Reading readFile(const std::string& path) { return loadAndParse(path, {}); }
 
 Reading readBeside(const std::string& path,
                    const std::function<void(const std::string&)>& libraryFound) {
-  struct Shared {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::optional<std::string> library;
-    bool ended = false;
-  } shared;
+  Handover handover;
   Reading reading;
   std::exception_ptr failure;
-  auto heard = [&shared](const std::string& library) {
-    std::lock_guard lock(shared.mutex);
-    shared.library = library;
-    shared.changed.notify_one();
-  };
+  // Last: joined, when libraryFound throws too, before what it uses goes.
   std::jthread reader;
   try {
     reader = std::jthread([&] {
       lowerPriority();
       try {
-        reading = loadAndParse(path, heard);
+        reading = loadAndParse(path, [&handover](const std::string& library) {
+          handover.hear(library);
+        });
       } catch (...) {
         failure = std::current_exception();
       }
-      std::lock_guard lock(shared.mutex);
-      shared.ended = true;
-      shared.changed.notify_one();
+      handover.end();
     });
   } catch (const std::system_error&) {
     return loadAndParse(path, libraryFound);
   }
-  std::unique_lock lock(shared.mutex);
-  shared.changed.wait(lock, [&shared] { return shared.library || shared.ended; });
-  if (shared.library && libraryFound) {
-    const std::string library = *shared.library;
-    lock.unlock();
-    libraryFound(library);
-  } else {
-    lock.unlock();
-  }
+  std::optional<std::string> library = handover.library();
+  if (library && libraryFound) libraryFound(*library);
   reader.join();
   if (failure) std::rethrow_exception(failure);
   return reading;
