@@ -308,6 +308,11 @@ namespace {
 
 Loaded tooLarge() { return {std::nullopt, "the file is too large for an include"}; }
 
+// Ten steps of the nice value: a processor that readelf or its reader
+// wants goes to them about nine times in ten, yet the reading is never
+// starved by them for long.
+constexpr int kBesidePriorityDrop = 10;
+
 // The calling thread's priority lowered by kBesidePriorityDrop; left as it
 // is where the system refuses.
 void lowerPriority() {

@@ -69,12 +69,9 @@ Loaded load(const std::string& path,
 // load and parse in one.
 Reading readFile(const std::string& path);
 
-// How much lower than the caller's the priority of readBeside's thread is.
-inline constexpr int kBesidePriorityDrop = 10;
-
-// readFile on a thread of its own, kBesidePriorityDrop below the caller's
-// priority, so that a listing started for the file's library keeps the
-// processors first. `libraryFound` hears libraryPathAhead's path on the
+// readFile on a thread of its own, at a lower priority than the caller's
+// (a nice value ten above), so that a listing started for the file's
+// library keeps the processors first. `libraryFound` hears libraryPathAhead's path on the
 // caller's thread, at most once, while the rest is read: what it starts
 // takes the caller's priority. Returns once the reading has ended; what
 // either of them throws comes out of it. Reads on the caller's thread

@@ -42,9 +42,9 @@ Plan restore(std::vector<FunctionRow>& rows, const std::vector<IncludeReader::Bi
 
 // restore in two steps: the bindings' names looked at once, ahead of the
 // rows (while readelf lists them), then the rows. A file written from the
-// same library binds its rows in their order: a binding whose name the
-// row after the one before took has, takes that row at once, and the rows
-// are looked up by name only once a binding is not found there.
+// same library binds its rows in their order, so a binding first tries the
+// row right after the one the binding before it took; the rows are looked
+// up by name only from the first binding that does not find its row there.
 // Keeps a reference to `bindings`.
 class Matcher {
  public:
