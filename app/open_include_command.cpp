@@ -78,14 +78,14 @@ void fillFromHeaders(const IncludeReader::Include& include, const IncludeRestore
 void run(const std::string& fileName, const std::function<void()>& beforeBox,
          const FillFromCHeader::Reader& read) {
   // readelf lists the library the file names while the file is read: a
-  // large include takes a fair share of a listing's time to read.
+  // large include takes a fair share of a listing's time to read, and is
+  // read at a lower priority, so that readelf and its reader are not kept
+  // waiting for a processor by it.
   std::unique_ptr<ListingReader> listing;
-  IncludeReader::Loaded loaded = IncludeReader::load(fileName, [&listing](const std::string& path) {
-    listing = SymbolImporter::startListing(existing(path));
-  });
   IncludeReader::Reading reading =
-      loaded.bytes ? IncludeReader::parse(*loaded.bytes) : IncludeReader::Reading{{}, loaded.problem};
-  loaded.bytes.reset();
+      IncludeReader::readBeside(fileName, [&listing](const std::string& path) {
+        listing = SymbolImporter::startListing(existing(path));
+      });
   if (!reading.include) {
     // A listing started for the file's library is not wanted after all.
     listing.reset();

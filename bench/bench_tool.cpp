@@ -417,9 +417,22 @@ int runReimport(int count, const std::string& lib) {
 
 // --- Opening an include ----------------------------------------------------------
 
-// When the "Info" box that ends the opening of an include was shown; the
-// box is answered at once.
+// When the "Info" box that ends the opening of an include was shown, and
+// the processor time used by then; the box is answered at once.
 Clock::time_point infoShown;
+double infoShownCpuMs = 0;
+
+// Processor time (user and system) of this process and of its children
+// waited for, readelf among them, in milliseconds.
+double cpuMsWithChildren() {
+  double ms = 0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    struct rusage usage {};
+    getrusage(who, &usage);
+    for (const timeval& t : {usage.ru_utime, usage.ru_stime}) ms += t.tv_sec * 1e3 + t.tv_usec / 1e3;
+  }
+  return ms;
+}
 
 gboolean closeInfo(gpointer box) {
   gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
@@ -431,6 +444,7 @@ gboolean onShown(GSignalInvocationHint*, guint, const GValue* values, gpointer) 
   GObject* widget = G_OBJECT(g_value_get_object(&values[0]));
   if (GTK_IS_DIALOG(widget) && g_strcmp0(gtk_window_get_title(GTK_WINDOW(widget)), "Info") == 0) {
     infoShown = Clock::now();
+    infoShownCpuMs = cpuMsWithChildren();
     g_idle_add(closeInfo, widget);
   }
   return TRUE;
@@ -455,16 +469,20 @@ int runReopen(const std::string& lib) {
                              nullptr);
   for (int round = 0; round < 3; ++round) {
     auto start = Clock::now();
+    double cpuStart = cpuMsWithChildren();
     MainWindow::setPathField(lib);
     SymbolImporter::importFromPathField();
     MainWindow::applyEnableRule();
     runUntilListPainted();
     double importMs = msSince(start);
+    double importCpuMs = cpuMsWithChildren() - cpuStart;
 
     infoShown = {};
     start = Clock::now();
+    cpuStart = cpuMsWithChildren();
     MainWindow::openChosen(include);
     double openMs = std::chrono::duration<double, std::milli>(infoShown - start).count();
+    double openCpuMs = infoShownCpuMs - cpuStart;
     if (infoShown == Clock::time_point{}) fail("the opening showed no Info box");
     if (list.count() != int(rows.size()) || !list.isTicked(list.count() - 1))
       fail("the opening restored not every row");
@@ -473,6 +491,8 @@ int runReopen(const std::string& lib) {
     if (round == 0) continue;  // the first turn warms the caches
     std::printf("reopen_import_ms_%d=%.3f\nreopen_open_ms_%d=%.3f\n", round, importMs, round,
                 openMs);
+    std::printf("reopen_import_cpu_ms_%d=%.3f\nreopen_open_cpu_ms_%d=%.3f\n", round, importCpuMs,
+                round, openCpuMs);
   }
   print("reopen_rows", double(rows.size()));
   MainWindow::destroy();

@@ -398,6 +398,14 @@ class Bench:
                  "import alone", median(imported), ratio, f"<= {target:.2f}x", ratio <= target)
         self.samples[f"open include {label} ms"] = opened
         self.samples[f"open include {label}: import alone ms"] = imported
+        # Processor time beside the clock: the process's threads and readelf.
+        opened_cpu = [v[f"reopen_open_cpu_ms_{t}"] for v in runs for t in (1, 2)]
+        imported_cpu = [v[f"reopen_import_cpu_ms_{t}"] for v in runs for t in (1, 2)]
+        self.add("  CPU (user+sys, readelf too) of the opening", median(opened_cpu), "ms",
+                 "import alone", median(imported_cpu), ratio_of(opened_cpu, imported_cpu), "",
+                 None)
+        self.samples[f"open include {label} CPU ms"] = opened_cpu
+        self.samples[f"open include {label}: import alone CPU ms"] = imported_cpu
 
     def reimport_figure(self, lib):
         log(f"{REIMPORTS} imports into one window: {lib}")

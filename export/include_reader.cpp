@@ -1,16 +1,24 @@
 #include "export/include_reader.hpp"
 
 #include "dialogs/return_types.hpp"
+#include "util/text.hpp"
 #include "util/unique.hpp"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace IncludeReader {
 
@@ -51,6 +59,10 @@ string_view trimmed(string_view text) {
 // has no empty line after it.
 std::vector<string_view> linesOf(string_view bytes) {
   std::vector<string_view> lines;
+  // Room for lines of 48 bytes on average, which an include's rarely are
+  // shorter than: a large file's lines are not copied as the vector grows,
+  // and room not used is never touched.
+  lines.reserve(bytes.size() / 48 + 16);
   while (!bytes.empty()) {
     std::size_t end = bytes.find('\n');
     string_view line = bytes.substr(0, end);
@@ -79,10 +91,25 @@ string_view declaredHandle(string_view line) {
   return handle;
 }
 
+// Whether a byte of `word` is below 0x21, 0x7F or a quote: not in a symbol.
+bool unlikeSymbol(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighBits; };
+  std::uint64_t below = (word - 0x21 * kOnes) & ~word & kHighBits;
+  return (below | hasZero(word ^ (0x7F * kOnes)) | hasZero(word ^ ('"' * kOnes))) != 0;
+}
+
 // A symbol as readelf lists it: no blank, no control character, no quote.
 bool isSymbol(string_view name) {
   if (name.empty()) return false;
-  for (unsigned char c : name)
+  // Eight bytes at a time: the names of large libraries are long.
+  std::size_t at = 0;
+  for (std::uint64_t word; at + sizeof word <= name.size(); at += sizeof word) {
+    std::memcpy(&word, name.data() + at, sizeof word);
+    if (unlikeSymbol(word)) return false;
+  }
+  for (unsigned char c : name.substr(at))
     if (c <= 0x20 || c == 0x7F || c == '"') return false;
   return true;
 }
@@ -192,9 +219,7 @@ std::string readHeaderBlock(const std::vector<string_view>& lines, std::size_t e
 
 std::string fromFileBytes(std::string_view bytes) {
   // Nearly every name and parameter list is plain ASCII: copied whole.
-  bool ascii = true;
-  for (unsigned char c : bytes) ascii = ascii && c < 0x80;
-  if (ascii) return std::string(bytes);
+  if (Text::isAscii(bytes)) return std::string(bytes);
   std::string text;
   text.reserve(bytes.size());
   for (unsigned char c : bytes) {
@@ -245,6 +270,8 @@ Reading parse(std::string_view bytes) {
   }
   std::vector<Prototype> prototypes;
   std::vector<bool> commented;
+  prototypes.reserve(at - first);
+  commented.reserve(at - first);
   for (std::size_t i = first; i + 1 < at; ++i) {
     bool comment = startsWith(lines[i], ";");
     if (comment) ++i;  // a comment stands right above its prototype
@@ -254,6 +281,7 @@ Reading parse(std::string_view bytes) {
     commented.push_back(comment);
   }
 
+  include.bindings.reserve(prototypes.size());
   std::size_t count = 0;
   for (std::size_t i = block.bindingsFrom; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
@@ -279,6 +307,20 @@ Reading parse(std::string_view bytes) {
 namespace {
 
 Loaded tooLarge() { return {std::nullopt, "the file is too large for an include"}; }
+
+// Ten steps of the nice value: a processor that readelf or its reader
+// wants goes to them about nine times in ten, yet the reading is never
+// starved by them for long.
+constexpr int kBesidePriorityDrop = 10;
+
+// The calling thread's priority lowered by kBesidePriorityDrop; left as it
+// is where the system refuses.
+void lowerPriority() {
+  const id_t thread = static_cast<id_t>(::gettid());
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, thread);
+  if (errno == 0) ::setpriority(PRIO_PROCESS, thread, std::min(nice + kBesidePriorityDrop, 19));
+}
 
 }  // namespace
 
@@ -325,10 +367,77 @@ Loaded load(const std::string& path, const std::function<void(const std::string&
   return {std::move(bytes), {}};
 }
 
-Reading readFile(const std::string& path) {
-  Loaded loaded = load(path);
+namespace {
+
+// What readBeside's thread tells its caller: the library's path, once
+// heard, and the reading's end.
+class Handover {
+ public:
+  void hear(const std::string& library) {
+    std::lock_guard lock(mutex_);
+    library_ = library;
+    changed_.notify_one();
+  }
+
+  void end() {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    changed_.notify_one();
+  }
+
+  // Waits until the path is heard or the reading has ended; the path, when
+  // heard.
+  std::optional<std::string> library() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return library_ || ended_; });
+    return library_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<std::string> library_;
+  bool ended_ = false;
+};
+
+Reading loadAndParse(const std::string& path,
+                     const std::function<void(const std::string&)>& libraryFound) {
+  Loaded loaded = load(path, libraryFound);
   if (!loaded.bytes) return refused(loaded.problem);
   return parse(*loaded.bytes);
+}
+
+}  // namespace
+
+Reading readFile(const std::string& path) { return loadAndParse(path, {}); }
+
+Reading readBeside(const std::string& path,
+                   const std::function<void(const std::string&)>& libraryFound) {
+  Handover handover;
+  Reading reading;
+  std::exception_ptr failure;
+  // Last: joined, when libraryFound throws too, before what it uses goes.
+  std::jthread reader;
+  try {
+    reader = std::jthread([&] {
+      lowerPriority();
+      try {
+        reading = loadAndParse(path, [&handover](const std::string& library) {
+          handover.hear(library);
+        });
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      handover.end();
+    });
+  } catch (const std::system_error&) {
+    return loadAndParse(path, libraryFound);
+  }
+  std::optional<std::string> library = handover.library();
+  if (library && libraryFound) libraryFound(*library);
+  reader.join();
+  if (failure) std::rethrow_exception(failure);
+  return reading;
 }
 
 std::optional<std::string> libraryPathAhead(std::string_view bytes) {

@@ -69,6 +69,16 @@ Loaded load(const std::string& path,
 // load and parse in one.
 Reading readFile(const std::string& path);
 
+// readFile on a thread of its own, at a lower priority than the caller's
+// (a nice value ten above), so that a listing started for the file's
+// library keeps the processors first. `libraryFound` hears libraryPathAhead's path on the
+// caller's thread, at most once, while the rest is read: what it starts
+// takes the caller's priority. Returns once the reading has ended; what
+// either of them throws comes out of it. Reads on the caller's thread
+// when no thread can be started.
+Reading readBeside(const std::string& path,
+                   const std::function<void(const std::string& libraryPath)>& libraryFound);
+
 // The path the first OpenLibrary line of `bytes` opens, found without
 // reading the rest, so that the library's listing can start while parse
 // reads the file; nullopt when no line holds one. Whether the bytes are

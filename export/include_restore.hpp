@@ -10,7 +10,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace IncludeRestore {
@@ -42,7 +41,10 @@ struct Plan {
 Plan restore(std::vector<FunctionRow>& rows, const std::vector<IncludeReader::Binding>& bindings);
 
 // restore in two steps: the bindings' names looked at once, ahead of the
-// rows (while readelf lists them), then each row's name looked up once.
+// rows (while readelf lists them), then the rows. A file written from the
+// same library binds its rows in their order, so a binding first tries the
+// row right after the one the binding before it took; the rows are looked
+// up by name only from the first binding that does not find its row there.
 // Keeps a reference to `bindings`.
 class Matcher {
  public:
@@ -54,11 +56,11 @@ class Matcher {
   Plan restore(std::vector<FunctionRow>& rows) const;
 
  private:
+  class Index;
+
   const std::vector<IncludeReader::Binding>& bindings_;
-  std::deque<std::string> encoded_;  // forms of names beyond ASCII; stable addresses
-  std::unordered_map<std::string_view, int> slotOf_;  // a bound name's slot
-  std::vector<int> bindingSlot_;                      // per binding
-  int slots_ = 0;
+  std::deque<std::string> encoded_;     // forms of names beyond ASCII; stable addresses
+  std::vector<std::string_view> form_;  // per binding, its name as the file holds it
 };
 
 // A header the file names that could not be read, and why.

@@ -11,6 +11,14 @@
 
 namespace Text {
 
+// Whether every byte of `text` lies below 0x80. Without a branch per
+// byte: it is asked of long names, tens of thousands at a time.
+inline bool isAscii(std::string_view text) {
+  unsigned char any = 0;
+  for (unsigned char c : text) any |= c;
+  return any < 0x80;
+}
+
 // The character that starts at `text[pos]` and the number of bytes it takes.
 // `length` is 0 when the bytes there are not a well-formed UTF-8 sequence
 // (stray continuation byte, overlong form, surrogate, beyond U+10FFFF, cut

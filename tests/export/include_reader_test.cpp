@@ -14,7 +14,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -238,6 +240,14 @@ TEST(IncludeReaderTest, WhatIsNoIncludeIsRefusedWithItsReason) {
       {"an empty name in quotes", changed(demo, "\"demo_open\"", "\"\""), "line 11 names no function"},
       {"a control character in quotes", changed(demo, "\"demo_open\"", "\"demo\x01open\""),
        "line 11 names no function"},
+      {"a quote in a long name", changed(demo, "\"demo_open\"", "\"demo_open_\"quoted\""),
+       "line 11 names no function"},
+      {"a delete character in a long name",
+       changed(demo, "\"demo_open\"", "\"demo_open_\x7F" "function\""), "line 11 names no function"},
+      {"a tab in a long name", changed(demo, "\"demo_open\"", "\"demo_open_fu\tnction\""),
+       "line 11 names no function"},
+      {"a blank at a long name's end", changed(demo, "\"demo_open\"", "\"demo_open_function \""),
+       "line 11 names no function"},
       {"a binding of another prototype",
        changed(demo, "Global demo_open.proto_demo_open", "Global demo_open.proto_demo_version"),
        "line 11 binds another prototype"},
@@ -264,6 +274,14 @@ TEST(IncludeReaderTest, WhatIsNoIncludeIsRefusedWithItsReason) {
   IncludeReader::Reading reading = IncludeReader::parse(wide);
   ASSERT_TRUE(reading.include) << reading.problem;
   EXPECT_EQ(reading.include->bindings.at(0).parameters, megabyte);
+  // Long names of characters past ASCII are symbols too.
+  const std::vector<FunctionRow> latin = {
+      {true, "fonction_\xC3\xA9l\xC3\xA9v\xC3\xA9\x65_longue", "", "Long"},
+      {true, "\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF", "", "Long"}};
+  reading = IncludeReader::parse(HeaderBuilder::encode(HeaderBuilder::build("/l/libw.so", latin)));
+  ASSERT_TRUE(reading.include) << reading.problem;
+  EXPECT_EQ(reading.include->bindings.at(0).name, latin[0].name);
+  EXPECT_EQ(reading.include->bindings.at(1).name, latin[1].name);
 }
 
 // Cut after any byte, the file either still holds every line (only its
@@ -326,6 +344,40 @@ TEST(IncludeReaderTest, ReadingAFile) {
   }
 }
 
+// Read on a thread of its own: the same reading as readFile, the library's
+// path heard once on the caller's thread, what the caller's hearing throws
+// thrown out of it.
+TEST(IncludeReaderTest, ReadingBesideTheCaller) {
+  testfiles::TempFolder folder("tolvane-include-beside");
+  ASSERT_FALSE(folder.path().empty());
+  std::vector<FunctionRow> many;
+  for (int i = 0; i < 60000; ++i) many.push_back({true, "beside_" + std::to_string(i), "", "Long"});
+  const std::string path = (folder.path() / "many.pbi").string();
+  testfiles::writeFile(path, HeaderBuilder::encode(HeaderBuilder::build("/l/lib many.so", many)));
+
+  std::vector<std::thread::id> heardOn;
+  std::vector<std::string> heard;
+  IncludeReader::Reading reading = IncludeReader::readBeside(path, [&](const std::string& library) {
+    heardOn.push_back(std::this_thread::get_id());
+    heard.push_back(library);
+  });
+  ASSERT_TRUE(reading.include) << reading.problem;
+  EXPECT_EQ(reading.include->bindings, IncludeReader::readFile(path).include->bindings);
+  EXPECT_EQ(heard, std::vector<std::string>{"/l/lib many.so"});
+  EXPECT_EQ(heardOn, std::vector<std::thread::id>{std::this_thread::get_id()});
+
+  EXPECT_THROW(IncludeReader::readBeside(
+                   path, [](const std::string&) { throw std::runtime_error("no listing"); }),
+               std::runtime_error);
+
+  heard.clear();
+  const std::string missing = (folder.path() / "missing.pb").string();
+  reading = IncludeReader::readBeside(missing, [&](const std::string& l) { heard.push_back(l); });
+  EXPECT_FALSE(reading.include);
+  EXPECT_NE(reading.problem.find("cannot be read"), std::string::npos) << reading.problem;
+  EXPECT_TRUE(heard.empty());
+}
+
 // Which row each binding restores: the exact name, rows of one name in
 // order, and what the library no longer defines told once, in file order.
 TEST(IncludeRestoreTest, BindingsFindTheirRowsByTheExactName) {
@@ -354,6 +406,38 @@ TEST(IncludeRestoreTest, BindingsFindTheirRowsByTheExactName) {
   EXPECT_TRUE(plan.keepsDeclaration(2));
   EXPECT_FALSE(plan.keepsDeclaration(0));
   EXPECT_FALSE(plan.keepsDeclaration(3));
+}
+
+// Bindings that leave the rows' order: each row is restored at most once,
+// and a name is matched whole.
+TEST(IncludeRestoreTest, BindingsOutOfTheRowsOrderFindTheirRowsOnce) {
+  struct Case {
+    std::vector<std::string> rows, bindings;
+    std::vector<int> rowOf;
+    std::vector<std::string> surplus;
+  };
+  const Case cases[] = {
+      {{"g", "f", "f"}, {"f", "f", "g", "f"}, {1, 2, 0, -1}, {"f"}},
+      {{"a", "b", "c"}, {"c", "b", "a"}, {2, 1, 0}, {}},
+      {{"f_x", "f"}, {"f", "f_x"}, {1, 0}, {}},
+      {{"f", "f", "g"}, {"f", "g", "f", "f"}, {0, 2, 1, -1}, {"f"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<FunctionRow> rows;
+    for (const std::string& name : c.rows) rows.push_back({false, name, "", "Long"});
+    std::vector<Binding> bindings;
+    for (std::size_t i = 0; i < c.bindings.size(); ++i)
+      bindings.push_back({c.bindings[i], "p" + std::to_string(i) + ".l", "Long", false});
+    IncludeRestore::Plan plan = IncludeRestore::restore(rows, bindings);
+    const std::string shown = testing::PrintToString(c.bindings);
+    EXPECT_EQ(plan.rowOf, c.rowOf) << shown;
+    EXPECT_EQ(plan.surplus, c.surplus) << shown;
+    EXPECT_TRUE(plan.missing.empty()) << shown;
+    for (std::size_t b = 0; b < c.rowOf.size(); ++b) {
+      if (c.rowOf[b] < 0) continue;
+      EXPECT_EQ(rows[c.rowOf[b]].parameters, bindings[b].parameters) << shown;
+    }
+  }
 }
 
 TEST(IncludeRestoreTest, TheReportNamesTheFirstTenAndCountsTheRest) {
