@@ -179,7 +179,9 @@ Filling finish(Pending pending, const std::vector<FunctionRow>& rows) {
 
 Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
              const std::string& header) {
-  return finish(start(library(libraryPath), header, namesOf(rows)), rows);
+  // The reader loads libclang while the library's package is looked up.
+  ReaderProcess::Waiting spare = ReaderProcess::prepare();
+  return finish(start(library(libraryPath), header, namesOf(rows), &spare), rows);
 }
 
 std::string startingFolder(const Library& library) {

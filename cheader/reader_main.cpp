@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -110,8 +111,11 @@ int main(int argc, char** argv) {
     }
     std::string answer = ReaderAnswer::encode(reading);
     written = std::fwrite(answer.data(), 1, answer.size(), stdout) == answer.size();
-    // Closed at once: the program reading it goes on while the unit is freed.
     written = std::fclose(stdout) == 0 && written;
+    // Tolvane waits for this program's exit: freeing the unit and libclang's
+    // caches one by one takes milliseconds the system's teardown of the
+    // whole address space does not.
+    if (written) std::_Exit(0);
   });
   if (overLimits) return ReaderAnswer::kOverLimitsExit;
   return written ? 0 : 1;

@@ -87,11 +87,13 @@ Reading answerOf(ChildProcess::Started& child,
   }
   child.output.reset();
 
+  // Decoded while the reader exits, which takes it milliseconds; kept only
+  // if it then exits well.
+  std::optional<Reading> reading = ReaderAnswer::decode(answer, &wanted);
   std::optional<int> status = ChildProcess::finish(child, ChildProcess::kExitWait);
   if (!status) return unread(Status::NoAnswer);  // closed its output and stayed
   if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
     return unread(failure(*status, !answer.empty()));
-  std::optional<Reading> reading = ReaderAnswer::decode(answer, &wanted);
   if (!reading) return unread(Status::NoAnswer);
   return std::move(*reading);
 }
