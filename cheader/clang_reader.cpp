@@ -209,6 +209,7 @@ CXChildVisitResult visit(CXCursor cursor, CXCursor, CXClientData data) {
 
 void read(const std::string& header, const std::vector<std::string>& flags,
           const std::unordered_set<std::string>* wanted,
+          const std::function<void(const Reading&)>& functionsRead,
           const std::function<void(const Reading&)>& answer) {
   // Every error counted, not just clang's first twenty.
   std::vector<std::string> args = {"-x", "c", "-ferror-limit=0", "-I" + folderOf(header)};
@@ -247,6 +248,7 @@ void read(const std::string& header, const std::vector<std::string>& flags,
     ClangMacros::Constants constants;
     Walk walk{reading, records, constants, wanted};
     clang_visitChildren(clang_getTranslationUnitCursor(unit.get()), &visit, &walk);
+    functionsRead(reading);
     reading.declarations.constants = constants.read(unit.get(), header, flags, resourceDir());
   }
   // The unit of a large header takes milliseconds to free: the answer goes

@@ -75,25 +75,28 @@ Status failure(int status, bool answered) {
 }
 
 // Reads the answer of the reader `child` as it comes, up to kAnswerLimit,
-// keeping the functions in `wanted`, and reaps it.
+// keeping the functions in `wanted`, and reaps it. The answer is decoded
+// as it arrives, while the reader still works on the rest of it and while
+// it exits, and kept only if it then exits well.
 Reading answerOf(ChildProcess::Started& child,
                  const std::unordered_set<std::string_view>& wanted) {
-  std::string answer;
-  bool whole = ChildProcess::readToEnd(child.output.get(), kAnswerLimit,
-                                       [&](std::string_view bytes) { answer += bytes; });
+  ReaderAnswer::Decoding decoding(&wanted);
+  bool answered = false;
+  bool whole = ChildProcess::readToEnd(child.output.get(), kAnswerLimit, [&](std::string_view bytes) {
+    answered = answered || !bytes.empty();
+    decoding.take(bytes);
+  });
   if (!whole) {
     ChildProcess::finish(child, ChildProcess::kExitWait);  // killed, its output unread
     return unread(Status::TooLong);
   }
   child.output.reset();
 
-  // Decoded while the reader exits, which takes it milliseconds; kept only
-  // if it then exits well.
-  std::optional<Reading> reading = ReaderAnswer::decode(answer, &wanted);
+  std::optional<Reading> reading = decoding.finish();
   std::optional<int> status = ChildProcess::finish(child, ChildProcess::kExitWait);
   if (!status) return unread(Status::NoAnswer);  // closed its output and stayed
   if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
-    return unread(failure(*status, !answer.empty()));
+    return unread(failure(*status, answered));
   if (!reading) return unread(Status::NoAnswer);
   return std::move(*reading);
 }
