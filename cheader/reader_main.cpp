@@ -12,6 +12,7 @@
 #include "cheader/reader_answer.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -111,6 +112,11 @@ std::optional<Request> requestOnCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // libclang parses on a thread of its own, whose heap of its own grows a
+  // page at a time, a system call each time: thousands for a toolkit's
+  // header. One heap for every thread, grown in large steps, takes a few.
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_TOP_PAD, 64 << 20);
   // The names come on standard input by the hundred thousand; nothing here
   // reads it through C's stdio.
   std::ios::sync_with_stdio(false);
