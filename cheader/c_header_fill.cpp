@@ -133,7 +133,10 @@ Filling fillFrom(Pending pending, const std::vector<FunctionRow>& rows) {
   std::optional<Filling> early;
   if (answered.reading().status == CDeclarations::Status::Read)
     early = filled(answered.reading(), header, rows);
-  if (answered.confirm() && early) return std::move(*early);
+  if (answered.confirm() && early) {
+    early->answered = answered.answeredAt();
+    return std::move(*early);
+  }
   CDeclarations::Reading reading = std::move(answered.reading());
   if (reading.status == CDeclarations::Status::Unparsed && !flags.empty())
     reading = ReaderProcess::read(header, PackageFlags::preprocessorFlags(flags), wanted,

@@ -212,6 +212,7 @@ Answered::Answered(Asking asking, const std::unordered_set<std::string_view>& wa
     return;  // the reader is killed, its output unread, when confirmed
   }
   child_->output.reset();
+  answeredAt_ = std::chrono::steady_clock::now();
   std::optional<Reading> decoded = decoding.finish();
   reading_ = decoded ? std::move(*decoded) : unread(Status::NoAnswer);
 }

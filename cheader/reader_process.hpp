@@ -8,6 +8,7 @@
 #include "cheader/c_declarations.hpp"
 #include "util/child_process.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -143,6 +144,9 @@ class Answered {
   // Unparsed) when it is already known that it does not stand.
   Reading& reading() { return reading_; }
 
+  // When the answer was read to its end, if a reader gave one.
+  std::optional<std::chrono::steady_clock::time_point> answeredAt() const { return answeredAt_; }
+
   // Waits for the reader's exit: true when the reading stands, as `read`
   // would give it; false, with reading() now telling why, when it does not.
   bool confirm();
@@ -150,6 +154,7 @@ class Answered {
  private:
   Reading reading_;
   bool answered_ = false;  // the reader wrote anything at all
+  std::optional<std::chrono::steady_clock::time_point> answeredAt_;
   std::unique_ptr<ChildProcess::Started> child_;
   std::shared_ptr<Stopper> stopper_;
 };
