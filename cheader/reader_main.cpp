@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
     std::string head = ReaderAnswer::encodeHead(reading);
     // Room in the pipe for the whole head, as far as the system allows, so
     // that this goes on at once instead of waiting for each part to be read.
-    if (head.size() > kPipeRoom) (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, int(std::min(head.size(), kPipeMost)));
+    if (head.size() > kPipeRoom)
+      (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, int(std::min(head.size(), kPipeMost)));
     written = writeOut(head);
     headWritten = true;
   },
