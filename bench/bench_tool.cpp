@@ -25,7 +25,8 @@
 //   tolvane_bench header-window LIB H  the rest of the ".h" command once LIB
 //                                 is imported into the real main window and
 //                                 H read: the changes written into the list,
-//                                 the list painted
+//                                 the list painted, and the time from the
+//                                 reader's last byte read to the painted list
 //   tolvane_bench clang-syntax LIB H  clang -fsyntax-only on H with the flags
 //                                 the fill gives clang, spawn to exit
 // LIB names the rows for clear, export and search: its function names,
@@ -394,6 +395,12 @@ int runHeaderWindow(const std::string& lib, const std::string& header) {
   auto paintStart = Clock::now();
   runUntilListPainted();
   print("paint_ms", msSince(paintStart));
+  if (!filling.answered) fail("the fill tells no answer's end");
+  // Decoding the answer's rest, the rows' changes, the reader's exit, the
+  // changes written and painted.
+  print("answer_to_painted_ms", msSince(*filling.answered));
+  print("answer_to_filled_ms",
+        std::chrono::duration<double, std::milli>(applyStart - *filling.answered).count());
   MainWindow::destroy();
   return 0;
 }

@@ -97,6 +97,7 @@ TARGETS = {
     "a11y-spaced": 1.50,  # fourth spaced run x the first
     "header": 1.15,     # x clang -fsyntax-only
     "header-mb": 2.0,   # resident set back within this after a fill
+    "header-own": 5.0,  # ms from the reader's last byte to the painted list
     "kept-mb": 10.0,    # what the list keeps of gtk/gtk.h for the export
 }
 # Runs of ".h" in one window from outside: the first fills the list and is
@@ -480,9 +481,17 @@ class Bench:
                  "clang-14 -fsyntax-only, same flags", median(clang), ratio,
                  f"<= {target:.2f}x", ratio <= target)
         for part, key in (("the changes written into the list", "apply_ms"),
-                          ("until painted", "paint_ms")):
+                          ("until painted", "paint_ms"),
+                          ("the answer's last byte read to the fill's end (decoding its rest, "
+                           "the changes, the reader's exit)", "answer_to_filled_ms")):
             self.add(f"  parts: {part}", median([v[key] for v in window]), "ms", "", None, None,
                      "", None)
+        own = median([v["answer_to_painted_ms"] for v in window])
+        limit = TARGETS["header-own"]
+        self.add(f"  parts: the answer's last byte read to the painted list, {label}", own, "ms",
+                 "target", limit, own / limit, f"<= {limit:.0f} ms", own <= limit)
+        self.samples[f".h in the window, {label}: answer's last byte to painted ms"] = [
+            v["answer_to_painted_ms"] for v in window]
         before = median([v["rss_kb_0"] / 1024 for v in runs])
         after_last = median([v[f"rss_kb_{HEADER_RUNS}"] / 1024 for v in runs])
         limit = TARGETS["header-mb"]
@@ -668,7 +677,10 @@ HEADER_HOW = (
     "whose chooser has set up what every file chooser shares) and after each run, its box "
     "dismissed. The parts: `tolvane_bench header-window LIB H` imports the library into the "
     "real main window, reads the header, and times the changes written with "
-    "FunctionList::setCellText and the list until painted.")
+    "FunctionList::setCellText and the list until painted; Tolvane's own part is from the "
+    "reader's answer read to its last byte (CHeaderFill::Filling::answered) to the painted list: "
+    "the rest of the answer decoded, the rows' changes, the wait for the reader's exit, the "
+    "changes written and painted.")
 
 
 def real_libraries(notes):

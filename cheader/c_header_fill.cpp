@@ -74,23 +74,10 @@ std::shared_ptr<const CDeclarations::Declarations> kept(
   return std::make_shared<const CDeclarations::Declarations>(std::move(declarations));
 }
 
-Filling fillFrom(Pending pending, const std::vector<FunctionRow>& rows) {
-  std::unordered_set<std::string_view> wanted;
-  wanted.reserve(rows.size());
-  for (const auto& row : rows) wanted.insert(row.name);
-
-  const std::string& header = pending.header;
-  const std::vector<std::string>& flags = pending.flags;
-  CDeclarations::Reading reading = ReaderProcess::finish(std::move(pending.asking), wanted);
-  if (reading.status == CDeclarations::Status::Unparsed && !flags.empty())
-    reading = ReaderProcess::read(header, PackageFlags::preprocessorFlags(flags), wanted,
-                                 pending.stopper,
-                                 pending.wantedNames ? &*pending.wantedNames : nullptr);
-  if (reading.status == CDeclarations::Status::Stopped) return {};
+// The filling a reading that was read tells for `rows`.
+Filling filled(CDeclarations::Reading& reading, const std::string& header,
+               const std::vector<FunctionRow>& rows) {
   std::string name = shownName(header);
-  if (reading.status != CDeclarations::Status::Read)
-    return {false, FillReport::unreadable(name, why(reading.status))};
-
   FillReport::Counts counts;
   counts.header = name;
   counts.rows = static_cast<int>(rows.size());
@@ -132,6 +119,33 @@ Filling fillFrom(Pending pending, const std::vector<FunctionRow>& rows) {
   filling.variadic = std::move(variadic);
   filling.unbindable = std::move(unbindable);
   return filling;
+}
+
+Filling fillFrom(Pending pending, const std::vector<FunctionRow>& rows) {
+  std::unordered_set<std::string_view> wanted;
+  wanted.reserve(rows.size());
+  for (const auto& row : rows) wanted.insert(row.name);
+
+  const std::string& header = pending.header;
+  const std::vector<std::string>& flags = pending.flags;
+  ReaderProcess::Answered answered(std::move(pending.asking), wanted);
+  // Worked out while the reader exits, and kept once its reading stands.
+  std::optional<Filling> early;
+  if (answered.reading().status == CDeclarations::Status::Read)
+    early = filled(answered.reading(), header, rows);
+  if (answered.confirm() && early) {
+    early->answered = answered.answeredAt();
+    return std::move(*early);
+  }
+  CDeclarations::Reading reading = std::move(answered.reading());
+  if (reading.status == CDeclarations::Status::Unparsed && !flags.empty())
+    reading = ReaderProcess::read(header, PackageFlags::preprocessorFlags(flags), wanted,
+                                 pending.stopper,
+                                 pending.wantedNames ? &*pending.wantedNames : nullptr);
+  if (reading.status == CDeclarations::Status::Stopped) return {};
+  if (reading.status != CDeclarations::Status::Read)
+    return {false, FillReport::unreadable(shownName(header), why(reading.status))};
+  return filled(reading, header, rows);
 }
 
 }  // namespace
@@ -179,7 +193,9 @@ Filling finish(Pending pending, const std::vector<FunctionRow>& rows) {
 
 Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
              const std::string& header) {
-  return finish(start(library(libraryPath), header, namesOf(rows)), rows);
+  // The reader loads libclang while the library's package is looked up.
+  ReaderProcess::Waiting spare = ReaderProcess::prepare();
+  return finish(start(library(libraryPath), header, namesOf(rows), &spare), rows);
 }
 
 std::string startingFolder(const Library& library) {

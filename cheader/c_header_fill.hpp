@@ -7,6 +7,7 @@
 #include "cheader/reader_process.hpp"
 #include "cheader/package_flags.hpp"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,10 @@ struct Filling {
   // the table (not those clang could not read), in row order.
   std::vector<int> variadic;
   std::vector<int> unbindable;
+  // When the answer the rows were filled from was read to its last byte
+  // (unset after a second reading with the preprocessor's flags alone):
+  // what Tolvane takes after it is its own time.
+  std::optional<std::chrono::steady_clock::time_point> answered;
 };
 
 // The library a header is read for: its path and the pkg-config package

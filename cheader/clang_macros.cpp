@@ -17,26 +17,10 @@ namespace ClangMacros {
 
 using CDeclarations::Constant;
 using MacroValue::IntegerType;
+using Found = Constants::Found;
 
-namespace {
-
-using ClangReader::text;
-
-// `path` with its links and dots resolved, or as it is when it does not exist.
-std::string realPath(const std::string& path) {
-  std::error_code error;
-  std::filesystem::path real = std::filesystem::canonical(path, error);
-  return error ? path : real.string();
-}
-
-CXFile fileOf(CXCursor cursor) {
-  CXFile file = nullptr;
-  clang_getSpellingLocation(clang_getCursorLocation(cursor), &file, nullptr, nullptr, nullptr);
-  return file;
-}
-
-// What one walk over the unit's top level finds.
-struct Found {
+// What the walk over the unit's top level finds.
+struct Constants::Found {
   struct Definition {
     CXCursor cursor;
     CXFile file;
@@ -59,25 +43,21 @@ struct Found {
   std::vector<CXCursor> typedefs;
 };
 
-CXChildVisitResult collect(CXCursor cursor, CXCursor, CXClientData data) {
-  Found& found = *static_cast<Found*>(data);
-  switch (clang_getCursorKind(cursor)) {
-    case CXCursor_MacroDefinition: {
-      bool functionLike = clang_Cursor_isMacroFunctionLike(cursor);
-      found.last.insert_or_assign(found.names.emplace_back(text(clang_getCursorSpelling(cursor))),
-                                  found.definitions.size());
-      found.definitions.push_back(
-          {cursor, functionLike ? nullptr : fileOf(cursor), functionLike, false, std::nullopt});
-      break;
-    }
-    case CXCursor_InclusionDirective:
-      found.inclusions.push_back({fileOf(cursor), clang_getIncludedFile(cursor), cursor});
-      break;
-    case CXCursor_EnumDecl: found.enums.push_back(cursor); break;
-    case CXCursor_TypedefDecl: found.typedefs.push_back(cursor); break;
-    default: break;
-  }
-  return CXChildVisit_Continue;
+namespace {
+
+using ClangReader::text;
+
+// `path` with its links and dots resolved, or as it is when it does not exist.
+std::string realPath(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path real = std::filesystem::canonical(path, error);
+  return error ? path : real.string();
+}
+
+CXFile fileOf(CXCursor cursor) {
+  CXFile file = nullptr;
+  clang_getSpellingLocation(clang_getCursorLocation(cursor), &file, nullptr, nullptr, nullptr);
+  return file;
 }
 
 // The tokens of `extent`, each with whether white space comes before it.
@@ -316,13 +296,38 @@ std::unordered_set<CXFile> ownFiles(CXTranslationUnit unit, const Found& found, 
 
 }  // namespace
 
-std::vector<Constant> constants(CXTranslationUnit unit, const std::string& header,
-                                const std::vector<std::string>& flags, const std::string& resourceDir) {
-  Found found;
+Constants::Constants() : found_(std::make_unique<Found>()) {
   // About what a toolkit's header defines, so that the tables seldom grow.
-  found.definitions.reserve(16384);
-  found.last.reserve(16384);
-  clang_visitChildren(clang_getTranslationUnitCursor(unit), &collect, &found);
+  found_->definitions.reserve(16384);
+  found_->last.reserve(16384);
+}
+
+Constants::~Constants() = default;
+
+void Constants::see(CXCursor cursor, CXCursorKind kind) {
+  Found& found = *found_;
+  switch (kind) {
+    case CXCursor_MacroDefinition: {
+      bool functionLike = clang_Cursor_isMacroFunctionLike(cursor);
+      found.last.insert_or_assign(found.names.emplace_back(text(clang_getCursorSpelling(cursor))),
+                                  found.definitions.size());
+      found.definitions.push_back(
+          {cursor, functionLike ? nullptr : fileOf(cursor), functionLike, false, std::nullopt});
+      break;
+    }
+    case CXCursor_InclusionDirective:
+      found.inclusions.push_back({fileOf(cursor), clang_getIncludedFile(cursor), cursor});
+      break;
+    case CXCursor_EnumDecl: found.enums.push_back(cursor); break;
+    case CXCursor_TypedefDecl: found.typedefs.push_back(cursor); break;
+    default: break;
+  }
+}
+
+std::vector<Constant> Constants::read(CXTranslationUnit unit, const std::string& header,
+                                      const std::vector<std::string>& flags,
+                                      const std::string& resourceDir) {
+  Found& found = *found_;
   std::unordered_set<CXFile> own = ownFiles(unit, found, header, ownFolders(header, flags, resourceDir));
   ClangUnit evaluation(unit, found);
   std::vector<Constant> out;

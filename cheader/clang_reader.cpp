@@ -181,12 +181,19 @@ Prototype prototype(CXCursor cursor, bool checked) {
 struct Walk {
   Reading& reading;
   ClangRecords::Collector& records;
+  ClangMacros::Constants& constants;
   const std::unordered_set<std::string>* wanted;
 };
 
+// One walk of the top level serves the functions and the constants: a
+// toolkit's unit holds tens of thousands of cursors, macro expansions among
+// them, and each walk over them costs milliseconds.
 CXChildVisitResult visit(CXCursor cursor, CXCursor, CXClientData data) {
-  if (clang_getCursorKind(cursor) == CXCursor_FunctionDecl) {
-    Walk& walk = *static_cast<Walk*>(data);
+  Walk& walk = *static_cast<Walk*>(data);
+  CXCursorKind kind = clang_getCursorKind(cursor);
+  if (kind != CXCursor_FunctionDecl) {
+    walk.constants.see(cursor, kind);
+  } else {
     std::string name = text(clang_getCursorSpelling(cursor));
     if (walk.wanted && !walk.wanted->contains(name)) return CXChildVisit_Continue;
     auto [entry, added] = walk.reading.functions.try_emplace(std::move(name));
@@ -202,6 +209,7 @@ CXChildVisitResult visit(CXCursor cursor, CXCursor, CXClientData data) {
 
 void read(const std::string& header, const std::vector<std::string>& flags,
           const std::unordered_set<std::string>* wanted,
+          const std::function<void(const Reading&)>& functionsRead,
           const std::function<void(const Reading&)>& answer) {
   // Every error counted, not just clang's first twenty.
   std::vector<std::string> args = {"-x", "c", "-ferror-limit=0", "-I" + folderOf(header)};
@@ -237,9 +245,11 @@ void read(const std::string& header, const std::vector<std::string>& flags,
       clang_disposeDiagnostic(diagnostic);
     }
     ClangRecords::Collector records(reading.declarations);
-    Walk walk{reading, records, wanted};
+    ClangMacros::Constants constants;
+    Walk walk{reading, records, constants, wanted};
     clang_visitChildren(clang_getTranslationUnitCursor(unit.get()), &visit, &walk);
-    reading.declarations.constants = ClangMacros::constants(unit.get(), header, flags, resourceDir());
+    functionsRead(reading);
+    reading.declarations.constants = constants.read(unit.get(), header, flags, resourceDir());
   }
   // The unit of a large header takes milliseconds to free: the answer goes
   // out first, so that nobody waits for that.

@@ -18,12 +18,16 @@ namespace ClangReader {
 // errors, and hands the reading to `answer`: status Read or Unparsed, each
 // function told from its first declaration, and marked invalid when clang
 // found an error in that declaration or in a type it uses, and with the
-// constant macros of the library's own headers (ClangMacros::constants).
-// Every libclang object is freed once `answer` has returned.
+// constant macros of the library's own headers (ClangMacros::Constants).
+// Every libclang object is freed once `answer` has returned. A unit that was
+// parsed is first handed to `functionsRead` once its functions, with their
+// declarations and what they reach, are read and will not change, before
+// the constants are: what an answer tells of them can go out meanwhile.
 // With `wanted` given, only the functions it names are told, with what they
 // reach: the rest of the unit is not described at all.
 void read(const std::string& header, const std::vector<std::string>& flags,
           const std::unordered_set<std::string>* wanted,
+          const std::function<void(const CDeclarations::Reading&)>& functionsRead,
           const std::function<void(const CDeclarations::Reading&)>& answer);
 
 }  // namespace ClangReader

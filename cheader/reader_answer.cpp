@@ -8,6 +8,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -250,7 +252,7 @@ bool addConstant(std::string_view line, std::vector<std::string_view>& fields,
 
 }  // namespace
 
-std::string encode(const Reading& reading) {
+std::string encodeHead(const Reading& reading) {
   std::string text;
   // About what a function's lines take, its declaration's included, so
   // that the text grows seldom.
@@ -280,58 +282,108 @@ std::string encode(const Reading& reading) {
     text += '\n';
     DeclarationsAnswer::encodeDeclaration(reading.declarations, name, text);
   }
+  return text;
+}
+
+std::string encodeTail(const Reading& reading) {
+  std::string text;
   for (const Constant& constant : reading.declarations.constants) appendConstant(text, constant);
   DeclarationsAnswer::encodeTypes(reading.declarations, text);
   text += "end " + std::to_string(reading.functions.size()) + "\n";
   return text;
 }
 
-std::optional<Reading> decode(std::string_view answer,
-                              const std::unordered_set<std::string_view>* wanted) {
-  // Every line is ended, the last one too: an answer cut short anywhere,
-  // even within its last line, is no answer.
-  if (!answer.ends_with('\n')) return std::nullopt;
-  Lines lines(answer);
-  if (lines.next() != kFirstLine) return std::nullopt;
+std::string encode(const Reading& reading) { return encodeHead(reading) + encodeTail(reading); }
 
+// Where the answer taken so far stands, and what it has told.
+struct Decoding::State {
+  enum class Stage { First, Status, Errors, Body, Ended, Bad };
+
+  explicit State(const std::unordered_set<std::string_view>* wanted)
+      : wanted(wanted), declarations(wanted) {}
+
+  void takeLines(std::string_view lines);
+  Stage line(std::string_view line);
+  Stage bodyLine(std::string_view line);
+  std::optional<Reading> finish();
+
+  const std::unordered_set<std::string_view>* wanted;
+  Stage stage = Stage::First;
   Reading reading;
-  std::optional<std::string_view> line = lines.next();
-  std::optional<std::string_view> status = line ? valueOf(*line, "status") : std::nullopt;
-  if (status == "read")
-    reading.status = Status::Read;
-  else if (status == "unparsed")
-    reading.status = Status::Unparsed;
-  else
-    return std::nullopt;
-  line = lines.next();
-  std::optional<std::string_view> errors = line ? valueOf(*line, "errors") : std::nullopt;
-  std::optional<int> errorCount = errors ? countOf(*errors) : std::nullopt;
-  if (!errorCount) return std::nullopt;
-  reading.errors = *errorCount;
-
   // The lines are checked one at a time, and the names in one block: a
   // toolkit's header declares tens of thousands of functions, and what is
   // made here should leave no scattered blocks behind in the heap.
   std::vector<std::string_view> fields;
   std::vector<std::string_view> names;
   std::vector<std::string_view> constantNames;
-  std::optional<std::string_view> end;
-  DeclarationsAnswer::Decoder declarations(wanted);
-  while ((line = lines.next()) && !(end = valueOf(*line, "end"))) {
-    if (line->starts_with("constant\t")) {
-      if (declarations.midway() || !addConstant(*line, fields, constantNames, reading))
-        return std::nullopt;
-      continue;
+  std::optional<int> told;  // the end line's count
+  DeclarationsAnswer::Decoder declarations;
+  // The lines taken, which the names above point into, and the start of a
+  // line whose end has not come yet.
+  std::deque<std::string> blocks;
+  std::string partial;
+};
+
+void Decoding::State::takeLines(std::string_view lines) {
+  Lines each(lines);
+  while (stage != Stage::Bad)
+    if (std::optional<std::string_view> next = each.next())
+      stage = line(*next);
+    else
+      return;
+}
+
+Decoding::State::Stage Decoding::State::line(std::string_view line) {
+  switch (stage) {
+    case Stage::First: return line == kFirstLine ? Stage::Status : Stage::Bad;
+    case Stage::Status: {
+      std::optional<std::string_view> status = valueOf(line, "status");
+      if (status == "read")
+        reading.status = Status::Read;
+      else if (status == "unparsed")
+        reading.status = Status::Unparsed;
+      else
+        return Stage::Bad;
+      return Stage::Errors;
     }
-    split(*line, fields);
-    DeclarationsAnswer::Decoder::Line read = declarations.read(fields);
-    if (read == DeclarationsAnswer::Decoder::Line::Malformed) return std::nullopt;
-    if (read == DeclarationsAnswer::Decoder::Line::Taken) continue;
-    if (declarations.midway() || !addFunction(wanted, fields, names, reading)) return std::nullopt;
-    declarations.function(fields[1], (fields.size() - 4) / 2, fields[3] == "invalid");
+    case Stage::Errors: {
+      std::optional<std::string_view> errors = valueOf(line, "errors");
+      std::optional<int> errorCount = errors ? countOf(*errors) : std::nullopt;
+      if (!errorCount) return Stage::Bad;
+      reading.errors = *errorCount;
+      return Stage::Body;
+    }
+    case Stage::Body: return bodyLine(line);
+    case Stage::Ended:  // bytes after the end
+    case Stage::Bad: break;
   }
-  std::optional<int> told = end ? countOf(*end) : std::nullopt;
-  if (!told || std::size_t(*told) != names.size() || !lines.atEnd()) return std::nullopt;
+  return Stage::Bad;
+}
+
+Decoding::State::Stage Decoding::State::bodyLine(std::string_view line) {
+  if (std::optional<std::string_view> end = valueOf(line, "end")) {
+    told = countOf(*end);
+    return told ? Stage::Ended : Stage::Bad;
+  }
+  if (line.starts_with("constant\t")) {
+    if (declarations.midway() || !addConstant(line, fields, constantNames, reading))
+      return Stage::Bad;
+    return Stage::Body;
+  }
+  split(line, fields);
+  DeclarationsAnswer::Decoder::Line read = declarations.read(fields);
+  if (read == DeclarationsAnswer::Decoder::Line::Malformed) return Stage::Bad;
+  if (read == DeclarationsAnswer::Decoder::Line::Taken) return Stage::Body;
+  if (declarations.midway() || !addFunction(wanted, fields, names, reading)) return Stage::Bad;
+  declarations.function(fields[1], (fields.size() - 4) / 2, fields[3] == "invalid");
+  return Stage::Body;
+}
+
+std::optional<Reading> Decoding::State::finish() {
+  // Every line is ended, the last one too: an answer cut short anywhere,
+  // even within its last line, is no answer.
+  if (stage != Stage::Ended || !partial.empty() || std::size_t(*told) != names.size())
+    return std::nullopt;
   std::sort(names.begin(), names.end());
   if (std::adjacent_find(names.begin(), names.end()) != names.end()) return std::nullopt;
   std::sort(constantNames.begin(), constantNames.end());
@@ -341,7 +393,41 @@ std::optional<Reading> decode(std::string_view answer,
   if (reading.status == Status::Unparsed &&
       (!names.empty() || !constantNames.empty() || declarations.any()))
     return std::nullopt;
-  return reading;
+  return std::move(reading);
+}
+
+Decoding::Decoding(const std::unordered_set<std::string_view>* wanted)
+    : state_(std::make_unique<State>(wanted)) {}
+
+Decoding::~Decoding() = default;
+
+void Decoding::take(std::string_view bytes) {
+  State& state = *state_;
+  std::size_t last = bytes.rfind('\n');
+  if (last == std::string_view::npos) {
+    state.partial += bytes;
+    return;
+  }
+  // The whole lines are kept where they stay, a line cut by the chunk's
+  // end joined to its start.
+  std::string& block = state.blocks.emplace_back();
+  block.reserve(state.partial.size() + last + 1);
+  block = state.partial;
+  block += bytes.substr(0, last + 1);
+  state.partial.assign(bytes.substr(last + 1));
+  state.takeLines(block);
+}
+
+std::optional<Reading> Decoding::finish() { return state_->finish(); }
+
+std::optional<Reading> decode(std::string_view answer,
+                              const std::unordered_set<std::string_view>* wanted) {
+  Decoding decoding(wanted);
+  // Read where it lies: it outlives the decoding.
+  std::size_t last = answer.rfind('\n');
+  decoding.state_->takeLines(answer.substr(0, last == std::string_view::npos ? 0 : last + 1));
+  decoding.state_->partial = answer.substr(last == std::string_view::npos ? 0 : last + 1);
+  return decoding.finish();
 }
 
 }  // namespace ReaderAnswer

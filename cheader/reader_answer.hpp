@@ -41,6 +41,7 @@
 
 #include "cheader/c_declarations.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,35 @@ std::optional<TypeTable::CType> typeOf(std::string_view word);
 // The answer for `reading`, whose status is Read or Unparsed; an invalid
 // prototype is told by its name alone. A real constant is finite.
 std::string encode(const CDeclarations::Reading& reading);
+
+// The two parts `encode` joins: the head with the function lines and their
+// declarations, which are known once the unit's functions are read, and the
+// rest (the constants, the records, enums and callbacks, the end line).
+std::string encodeHead(const CDeclarations::Reading& reading);
+std::string encodeTail(const CDeclarations::Reading& reading);
+
+// An answer decoded as it comes, in chunks cut anywhere, with `decode`'s
+// contract: most of a long answer is read while the reader still works on
+// the rest.
+class Decoding {
+ public:
+  explicit Decoding(const std::unordered_set<std::string_view>* wanted = nullptr);
+  ~Decoding();
+  Decoding(const Decoding&) = delete;
+  Decoding& operator=(const Decoding&) = delete;
+
+  // Takes the answer's next bytes; `wanted` must outlive finish().
+  void take(std::string_view bytes);
+
+  // The reading the bytes taken tell, as `decode` gives it for them.
+  std::optional<CDeclarations::Reading> finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  friend std::optional<CDeclarations::Reading> decode(
+      std::string_view answer, const std::unordered_set<std::string_view>* wanted);
+};
 
 // The reading an answer tells, with only the functions named in `wanted`
 // when it is given, and only the declarations of those and the records,

@@ -11,9 +11,16 @@
 #include "cheader/clang_reader.hpp"
 #include "cheader/reader_answer.hpp"
 
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -39,6 +46,23 @@ bool reachedAddressLimit() {
       return peakKiB * 1024 > space.rlim_cur / 2;
   }
   return false;
+}
+
+// The room Tolvane gives the answer's pipe, and the most a program may ask
+// the system for without privileges (the default of fs/pipe-max-size).
+constexpr std::size_t kPipeRoom = std::size_t(1) << 18;
+constexpr std::size_t kPipeMost = std::size_t(1) << 20;
+
+// Writes `bytes` whole to standard output, in as few system calls as the
+// pipe allows; false when it cannot.
+bool writeOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t done = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes.remove_prefix(std::size_t(done));
+  }
+  return true;
 }
 
 // What to read: the header, clang's flags and, when only some are wanted,
@@ -88,6 +112,11 @@ std::optional<Request> requestOnCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // libclang parses on a thread of its own, whose heap of its own grows a
+  // page at a time, a system call each time: thousands for a toolkit's
+  // header. One heap for every thread, grown in large steps, takes a few.
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_TOP_PAD, 64 << 20);
   // The names come on standard input by the hundred thousand; nothing here
   // reads it through C's stdio.
   std::ios::sync_with_stdio(false);
@@ -99,19 +128,34 @@ int main(int argc, char** argv) {
                "       tolvane-header-reader --request\n", stderr);
     return 2;
   }
-  bool written = false;
+  // The head of the answer goes out as soon as the functions are read, so
+  // that Tolvane decodes it while the constants are read here.
+  bool headWritten = false;
+  bool written = true;
   bool overLimits = false;
   ClangReader::read(request->header, request->flags,
                     request->wanted ? &*request->wanted : nullptr,
+                    [&](const CDeclarations::Reading& reading) {
+    std::string head = ReaderAnswer::encodeHead(reading);
+    // Room in the pipe for the whole head, as far as the system allows, so
+    // that this goes on at once instead of waiting for each part to be read.
+    if (head.size() > kPipeRoom)
+      (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, int(std::min(head.size(), kPipeMost)));
+    written = writeOut(head);
+    headWritten = true;
+  },
                     [&](const CDeclarations::Reading& reading) {
     if (reading.status == CDeclarations::Status::Unparsed && reachedAddressLimit()) {
       overLimits = true;
       return;
     }
-    std::string answer = ReaderAnswer::encode(reading);
-    written = std::fwrite(answer.data(), 1, answer.size(), stdout) == answer.size();
-    // Closed at once: the program reading it goes on while the unit is freed.
-    written = std::fclose(stdout) == 0 && written;
+    std::string rest = headWritten ? ReaderAnswer::encodeTail(reading) : ReaderAnswer::encode(reading);
+    written = written && writeOut(rest);
+    written = close(STDOUT_FILENO) == 0 && written;
+    // Tolvane waits for this program's exit: freeing the unit and libclang's
+    // caches one by one takes milliseconds the system's teardown of the
+    // whole address space does not.
+    if (written) std::_Exit(0);
   });
   if (overLimits) return ReaderAnswer::kOverLimitsExit;
   return written ? 0 : 1;

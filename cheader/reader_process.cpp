@@ -74,28 +74,6 @@ Status failure(int status, bool answered) {
   return Status::NoAnswer;
 }
 
-// Reads the answer of the reader `child` as it comes, up to kAnswerLimit,
-// keeping the functions in `wanted`, and reaps it.
-Reading answerOf(ChildProcess::Started& child,
-                 const std::unordered_set<std::string_view>& wanted) {
-  std::string answer;
-  bool whole = ChildProcess::readToEnd(child.output.get(), kAnswerLimit,
-                                       [&](std::string_view bytes) { answer += bytes; });
-  if (!whole) {
-    ChildProcess::finish(child, ChildProcess::kExitWait);  // killed, its output unread
-    return unread(Status::TooLong);
-  }
-  child.output.reset();
-
-  std::optional<int> status = ChildProcess::finish(child, ChildProcess::kExitWait);
-  if (!status) return unread(Status::NoAnswer);  // closed its output and stayed
-  if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
-    return unread(failure(*status, !answer.empty()));
-  std::optional<Reading> reading = ReaderAnswer::decode(answer, &wanted);
-  if (!reading) return unread(Status::NoAnswer);
-  return std::move(*reading);
-}
-
 }  // namespace
 
 ChildProcess::Limits readerLimits() {
@@ -217,15 +195,56 @@ Asking start(const std::string& header, const std::vector<std::string>& flags,
   return asking;
 }
 
-Reading finish(Asking asking, const std::unordered_set<std::string_view>& wanted) {
-  if (!asking.child_) return unread(asking.status_);
-  std::unique_ptr<ChildProcess::Started> child = std::move(asking.child_);
-  Reading reading = answerOf(*child, wanted);
-  if (asking.stopper_) {
-    asking.stopper_->detach();
-    if (asking.stopper_->stopped()) return unread(Status::Stopped);
+// The answer is read up to kAnswerLimit and decoded as it arrives, while
+// the reader still works on the rest of it.
+Answered::Answered(Asking asking, const std::unordered_set<std::string_view>& wanted)
+    : reading_(unread(asking.status_)),
+      child_(std::move(asking.child_)),
+      stopper_(std::move(asking.stopper_)) {
+  if (!child_) return;
+  ReaderAnswer::Decoding decoding(&wanted);
+  bool whole = ChildProcess::readToEnd(child_->output.get(), kAnswerLimit, [&](std::string_view bytes) {
+    answered_ = answered_ || !bytes.empty();
+    decoding.take(bytes);
+  });
+  if (!whole) {
+    reading_ = unread(Status::TooLong);
+    return;  // the reader is killed, its output unread, when confirmed
   }
-  return reading;
+  child_->output.reset();
+  answeredAt_ = std::chrono::steady_clock::now();
+  std::optional<Reading> decoded = decoding.finish();
+  reading_ = decoded ? std::move(*decoded) : unread(Status::NoAnswer);
+}
+
+Answered::~Answered() {
+  if (child_) confirm();
+}
+
+bool Answered::confirm() {
+  if (child_) {
+    std::unique_ptr<ChildProcess::Started> child = std::move(child_);
+    std::optional<int> status = ChildProcess::finish(*child, ChildProcess::kExitWait);
+    if (reading_.status == Status::TooLong) {
+      // killed for its length; its status tells nothing more
+    } else if (!status) {
+      reading_ = unread(Status::NoAnswer);  // closed its output and stayed
+    } else if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+      reading_ = unread(failure(*status, answered_));
+    }
+  }
+  if (stopper_) {
+    stopper_->detach();
+    if (stopper_->stopped()) reading_ = unread(Status::Stopped);
+    stopper_.reset();
+  }
+  return reading_.status == Status::Read || reading_.status == Status::Unparsed;
+}
+
+Reading finish(Asking asking, const std::unordered_set<std::string_view>& wanted) {
+  Answered answered(std::move(asking), wanted);
+  answered.confirm();
+  return std::move(answered.reading());
 }
 
 Reading read(const std::string& header, const std::vector<std::string>& flags,

@@ -8,6 +8,7 @@
 #include "cheader/c_declarations.hpp"
 #include "util/child_process.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -106,7 +107,7 @@ class Asking {
   friend Asking start(const std::string& header, const std::vector<std::string>& flags,
                       const std::shared_ptr<Stopper>& stopper, const std::string* wantedNames,
                       Waiting* waiting);
-  friend Reading finish(Asking asking, const std::unordered_set<std::string_view>& wanted);
+  friend class Answered;
   explicit Asking(Status status) : status_(status) {}
 
   Status status_;
@@ -125,6 +126,38 @@ class Asking {
 Asking start(const std::string& header, const std::vector<std::string>& flags,
              const std::shared_ptr<Stopper>& stopper = {},
              const std::string* wantedNames = nullptr, Waiting* waiting = nullptr);
+
+// The answer of a reading, read whole and decoded, while its reader may
+// still be exiting (which takes a large header's reader milliseconds): what
+// is worked out from it meanwhile is kept once `confirm` says it stands.
+// Dropped unconfirmed, it ends the reader and reaps it.
+class Answered {
+ public:
+  // Waits for the reading `asking` to be answered, with `read`'s `wanted`.
+  // Safe on another thread than the one that started it.
+  Answered(Asking asking, const std::unordered_set<std::string_view>& wanted);
+  Answered(Answered&&) = default;
+  Answered& operator=(Answered&&) = delete;
+  ~Answered();
+
+  // The reading as the answer tells it, or none (a status but Read or
+  // Unparsed) when it is already known that it does not stand.
+  Reading& reading() { return reading_; }
+
+  // When the answer was read to its end, if a reader gave one.
+  std::optional<std::chrono::steady_clock::time_point> answeredAt() const { return answeredAt_; }
+
+  // Waits for the reader's exit: true when the reading stands, as `read`
+  // would give it; false, with reading() now telling why, when it does not.
+  bool confirm();
+
+ private:
+  Reading reading_;
+  bool answered_ = false;  // the reader wrote anything at all
+  std::optional<std::chrono::steady_clock::time_point> answeredAt_;
+  std::unique_ptr<ChildProcess::Started> child_;
+  std::shared_ptr<Stopper> stopper_;
+};
 
 // Waits for the reading `asking` and gives its answer, with `read`'s
 // contract; the reader has exited and been reaped when this returns. Safe

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -185,5 +186,27 @@ INSTANTIATE_TEST_SUITE_P(
                    {"GTK_MAJOR_VERSION", "GDK_CURRENT_TIME", "G_MAXUINT64", "PANGO_SCALE"},
                    {"INT_MAX", "EOF", "GTK_TYPE_WIDGET"}}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
+
+namespace {
+
+// A reading asked for some functions alone, as a fill asks, walks the same
+// unit: it has every constant of the whole reading, defined before the
+// function or after it, in its own files or in those it includes.
+TEST(ConstantReadingOfSomeFunctions, HasEveryConstantOfTheWholeReading) {
+  const std::string command = "'" TOLVANE_HEADER_READER "' --wanted '" + kFixture + "/lib/consts.h'" +
+                              quotedWords({"-I" + kFixture + "/inc", "-isystem", kFixture + "/outside"});
+  auto [whole, wholeRead] = run(command + " </dev/null");
+  auto [some, someRead] = run("printf 'consts_function\\n' | " + command);
+  ASSERT_TRUE(wholeRead && someRead);
+  std::optional<CDeclarations::Reading> all = ReaderAnswer::decode(whole);
+  std::optional<CDeclarations::Reading> one = ReaderAnswer::decode(some);
+  ASSERT_TRUE(all && one);
+  EXPECT_EQ(one->functions.size(), 1u);
+  EXPECT_TRUE(one->functions.contains("consts_function"));
+  EXPECT_GT(all->declarations.constants.size(), 20u);
+  EXPECT_EQ(one->declarations.constants, all->declarations.constants);
+}
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <climits>
 #include <cstdint>
@@ -310,6 +311,47 @@ TEST(ReaderAnswer, DeclarationsReadBackTheSame) {
   EXPECT_EQ(back->functions, reading.functions);
   for (std::size_t length = 0; length < answer.size(); ++length)
     EXPECT_FALSE(ReaderAnswer::decode(answer.substr(0, length))) << length;
+}
+
+// The answer as it comes from the pipe, in chunks cut anywhere (within a
+// line, right after one, a byte at a time): it reads as the whole answer
+// read at once, the wanted functions kept the same way; cut short, or with
+// bytes after its end, it is none.
+TEST(ReaderAnswer, AnAnswerTakenInChunksReadsAsTheWhole) {
+  Reading reading = withDeclarations();
+  reading.declarations.constants = {integer("Z_OK", 0), text("VERSION", "1.2\n")};
+  const std::string answer = ReaderAnswer::encode(reading);
+  const std::unordered_set<std::string_view> wanted = {"all_types"};
+  // The first `length` bytes, the first chunk `first` bytes long, the
+  // others `size` bytes.
+  auto taken = [&](std::size_t length, std::size_t first, std::size_t size,
+                   const std::unordered_set<std::string_view>* only) {
+    ReaderAnswer::Decoding decoding(only);
+    std::string_view bytes(answer.data(), length);
+    first = std::min(first, length);
+    decoding.take(bytes.substr(0, first));
+    for (std::size_t at = first; at < length; at += size) decoding.take(bytes.substr(at, size));
+    return decoding.finish();
+  };
+  auto same = [](const std::optional<Reading>& a, const std::optional<Reading>& b) {
+    return a && b && a->status == b->status && a->errors == b->errors &&
+           a->functions == b->functions && a->declarations == b->declarations;
+  };
+  const std::optional<Reading> whole = ReaderAnswer::decode(answer);
+  const std::optional<Reading> kept = ReaderAnswer::decode(answer, &wanted);
+  ASSERT_TRUE(whole && kept);
+  ASSERT_EQ(kept->functions.size(), 1u);
+  for (std::size_t first = 0; first <= answer.size(); ++first) {
+    ASSERT_TRUE(same(taken(answer.size(), first, answer.size(), nullptr), whole)) << first;
+    ASSERT_TRUE(same(taken(answer.size(), first, 7, &wanted), kept)) << first;
+  }
+  EXPECT_TRUE(same(taken(answer.size(), 0, 1, nullptr), whole));
+  for (std::size_t length = 0; length < answer.size(); ++length)
+    ASSERT_FALSE(taken(length, length / 2, 5, nullptr)) << length;
+  ReaderAnswer::Decoding longer;
+  longer.take(answer);
+  longer.take("end 0\n");
+  EXPECT_FALSE(longer.finish());
 }
 
 // Kept: the wanted functions' declarations, the records they reach through
