@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cwctype>
 #include <utility>
 
@@ -11,7 +12,17 @@ namespace SymbolListing {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr wchar_t kReplacement = Text::kReplacement;
+
+// The bytes as wholeLines reads them.
+enum ByteKind : unsigned char {
+  kOther,     // anything that needs the byte-by-byte reading
+  kRun,       // an ordinary plain byte, part of a field
+  kBlank,     // a blank or a tab: fields end and one separator begins
+  kLineFeed,  // the record's end
+};
 
 // Neither a separator nor a line or record end.
 bool isOrdinary(unsigned char byte) {
@@ -62,12 +73,13 @@ std::optional<std::string_view> decide(std::string_view type, std::string_view n
     if (version.empty() || version.find('@') != std::string_view::npos) return std::nullopt;
     name = name.substr(0, at);
   }
-  if (LowerHead(ndx, lower).equals(L"und")) return std::nullopt;
-  if (!LowerHead(type, lower).equals(L"func")) return std::nullopt;
+  if (LowerHead(ndx, lower).equals(L"und"sv)) return std::nullopt;
+  if (!LowerHead(type, lower).equals(L"func"sv)) return std::nullopt;
   LowerHead lowered(name, lower);
-  if (lowered.startsWith(L"sys_") || lowered.startsWith(L"_sys_") || lowered.startsWith(L"pb_"))
+  if (lowered.startsWith(L"sys_"sv) || lowered.startsWith(L"_sys_"sv) ||
+      lowered.startsWith(L"pb_"sv))
     return std::nullopt;
-  for (std::wstring_view exact : {L"_init", L"main", L"itoa", L"_fini"})
+  for (std::wstring_view exact : {L"_init"sv, L"main"sv, L"itoa"sv, L"_fini"sv})
     if (lowered.equals(exact)) return std::nullopt;
   return name;
 }
@@ -92,6 +104,8 @@ Parser::Parser(NameSink sink, TitleSink titles)
     plainAscii_[b] = result <= 1 && wide == static_cast<wchar_t>(b);
     runByte_[b] = plainAscii_[b] && isOrdinary(static_cast<unsigned char>(b));
     lowerAscii_[b] = towlower(static_cast<wint_t>(b));
+    if (!plainAscii_[b]) continue;
+    kind_[b] = runByte_[b] ? kRun : b == ' ' || b == '\t' ? kBlank : b == '\n' ? kLineFeed : kOther;
   }
   type_.reserve(16);
   ndx_.reserve(16);
@@ -101,9 +115,61 @@ Parser::Parser(NameSink sink, TitleSink titles)
 void Parser::feed(std::string_view bytes) {
   const char* p = bytes.data();
   const char* end = p + bytes.size();
-  while (p < end)
+  const char* slowTo = p;  // up to here, byte by byte
+  while (p < end) {
+    if (p >= slowTo && pendingBytes_ == 0 && line_ == Line::AtStart && nonEmptyLines_ >= 2) {
+      p = wholeLines(p, end, slowTo);
+      continue;
+    }
     p = pendingBytes_ == 0 && plain(static_cast<unsigned char>(*p)) ? plainBytes(p, end)
                                                                     : decodeByte(p);
+  }
+}
+
+// The bulk of every listing, read as the stages below read it: leading
+// blanks dropped, each run of blanks and tabs one separator, field 3 the
+// Type, 6 the Ndx and 7 the Name, the rest of the line ignored.
+const char* Parser::wholeLines(const char* p, const char* end, const char*& slowTo) {
+  auto lower = [this](wint_t ch) { return ch < 128 ? lowerAscii_[ch] : towlower(ch); };
+  constexpr std::size_t kFields = 8;  // up to the Name
+  while (p < end) {
+    const char* q = p;
+    while (q < end && *q == ' ') ++q;
+    // A title may begin with "S"; the byte-by-byte reading looks at it.
+    bool refused = q < end && *q == 'S';
+    std::size_t field = 0;
+    bool inField = false, inSeparator = false;
+    std::string_view fields[kFields];
+    const char* start = q;
+    for (; !refused && q < end; ++q) {
+      auto kind = static_cast<ByteKind>(kind_[static_cast<unsigned char>(*q)]);
+      if (kind == kRun) {
+        if (inField) continue;
+        // A bracket that opens the Ndx field is a group of Vis's.
+        refused = field == 6 && *q == '[';
+        inField = true;
+        inSeparator = false;
+        start = q;
+      } else if (kind == kBlank) {
+        if (inField && field < kFields) fields[field] = std::string_view(start, q - start);
+        inField = false;
+        if (!inSeparator) ++field;
+        inSeparator = true;
+      } else {
+        break;
+      }
+    }
+    if (refused || q == end || *q != '\n') {
+      // Not such a line, or not whole here: it is read byte by byte.
+      const char* lineEnd = static_cast<const char*>(std::memchr(q, '\n', end - q));
+      slowTo = lineEnd ? lineEnd + 1 : end;
+      return p;
+    }
+    if (inField && field < kFields) fields[field] = std::string_view(start, q - start);
+    if (auto name = decide(fields[3], fields[6], fields[7], lower)) sink_(*name);
+    p = q + 1;
+  }
+  return p;
 }
 
 const char* Parser::plainBytes(const char* p, const char* end) {

@@ -53,6 +53,14 @@ class Parser {
   enum class Line { AtStart, Dropped, Passed };
 
   bool plain(unsigned char byte) const { return byte < 128 && plainAscii_[byte]; }
+  // Whole records from `p` on, one line each, while the lines hold nothing
+  // but ordinary plain bytes and blanks (no carriage return, no group after
+  // Vis, no possible title): their fields are found in the bytes as they
+  // lie, in one pass, and decided on without being copied. Returns where
+  // the bytes stop being such lines; `slowTo` then marks the end of the
+  // line found there (or of the bytes), to be read byte by byte. Called at
+  // a line's start, after the two dropped lines, with no character pending.
+  const char* wholeLines(const char* p, const char* end, const char*& slowTo);
   // The plain byte at `p`, read without the decoder, together with the run
   // of ordinary plain bytes it may begin. Returns where reading goes on.
   const char* plainBytes(const char* p, const char* end);
@@ -81,6 +89,8 @@ class Parser {
   // Plain bytes that are neither blanks nor line or record ends; indexed by
   // any byte, false from 128 up.
   bool runByte_[256] = {};
+  // What wholeLines makes of each byte (a ByteKind in symbol_listing.cpp).
+  unsigned char kind_[256] = {};
   // towlower of 0..127 in that locale, for the record decision.
   wint_t lowerAscii_[128] = {};
   std::mbstate_t state_{};
