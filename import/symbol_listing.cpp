@@ -3,8 +3,14 @@
 #include "util/text.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cwctype>
 #include <utility>
 
@@ -20,7 +26,7 @@ constexpr wchar_t kReplacement = Text::kReplacement;
 enum ByteKind : unsigned char {
   kOther,     // anything that needs the byte-by-byte reading
   kRun,       // an ordinary plain byte, part of a field
-  kBlank,     // a blank or a tab: fields end and one separator begins
+  kBlank,     // a blank: a field ends and one separator begins
   kLineFeed,  // the record's end
 };
 
@@ -104,8 +110,11 @@ Parser::Parser(NameSink sink, TitleSink titles)
     plainAscii_[b] = result <= 1 && wide == static_cast<wchar_t>(b);
     runByte_[b] = plainAscii_[b] && isOrdinary(static_cast<unsigned char>(b));
     lowerAscii_[b] = towlower(static_cast<wint_t>(b));
+    asciiPlain_ = asciiPlain_ && plainAscii_[b];
     if (!plainAscii_[b]) continue;
-    kind_[b] = runByte_[b] ? kRun : b == ' ' || b == '\t' ? kBlank : b == '\n' ? kLineFeed : kOther;
+    // A tab is a separator too, but one that wholeLines leaves to the
+    // byte-by-byte reading: readelf writes none.
+    kind_[b] = runByte_[b] ? kRun : b == ' ' ? kBlank : b == '\n' ? kLineFeed : kOther;
   }
   type_.reserve(16);
   ndx_.reserve(16);
@@ -127,49 +136,130 @@ void Parser::feed(std::string_view bytes) {
 }
 
 // The bulk of every listing, read as the stages below read it: leading
-// blanks dropped, each run of blanks and tabs one separator, field 3 the
-// Type, 6 the Ndx and 7 the Name, the rest of the line ignored.
+// blanks dropped, each run of blanks one separator, field 3 the Type, 6 the
+// Ndx and 7 the Name, the rest of the line ignored.
 const char* Parser::wholeLines(const char* p, const char* end, const char*& slowTo) {
-  auto lower = [this](wint_t ch) { return ch < 128 ? lowerAscii_[ch] : towlower(ch); };
-  constexpr std::size_t kFields = 8;  // up to the Name
+  auto lower = [this](wint_t ch) { return lowerCase(ch); };
+  KindMasks kinds(p, end, *this);
   while (p < end) {
-    const char* q = p;
-    while (q < end && *q == ' ') ++q;
+    const unsigned leading = std::countr_one(kinds.at(p).blank);
+    const char* q = p + std::min<std::size_t>(leading, end - p);
+    std::string_view fields[kRecordFields];
     // A title may begin with "S"; the byte-by-byte reading looks at it.
-    bool refused = q < end && *q == 'S';
-    std::size_t field = 0;
-    bool inField = false, inSeparator = false;
-    std::string_view fields[kFields];
-    const char* start = q;
-    for (; !refused && q < end; ++q) {
-      auto kind = static_cast<ByteKind>(kind_[static_cast<unsigned char>(*q)]);
-      if (kind == kRun) {
-        if (inField) continue;
-        // A bracket that opens the Ndx field is a group of Vis's.
-        refused = field == 6 && *q == '[';
-        inField = true;
-        inSeparator = false;
-        start = q;
-      } else if (kind == kBlank) {
-        if (inField && field < kFields) fields[field] = std::string_view(start, q - start);
-        inField = false;
-        if (!inSeparator) ++field;
-        inSeparator = true;
-      } else {
-        break;
-      }
-    }
-    if (refused || q == end || *q != '\n') {
-      // Not such a line, or not whole here: it is read byte by byte.
-      const char* lineEnd = static_cast<const char*>(std::memchr(q, '\n', end - q));
-      slowTo = lineEnd ? lineEnd + 1 : end;
+    const char* lineEnd =
+        leading < 64 && q < end && *q != 'S' ? recordFields(kinds, q, end, fields) : nullptr;
+    if (!lineEnd) {
+      const char* found = static_cast<const char*>(std::memchr(q, '\n', end - q));
+      slowTo = found ? found + 1 : end;
       return p;
     }
-    if (inField && field < kFields) fields[field] = std::string_view(start, q - start);
     if (auto name = decide(fields[3], fields[6], fields[7], lower)) sink_(*name);
-    p = q + 1;
+    p = lineEnd + 1;
   }
   return p;
+}
+
+Parser::KindMasks::KindMasks(const char* start, const char* end, const Parser& parser)
+    : start_(start), end_(end), parser_(parser) {}
+
+Parser::ByteMasks Parser::KindMasks::at(const char* p) {
+  const auto offset = static_cast<std::size_t>(p - start_);
+  const std::size_t block = offset / 64;
+  const unsigned shift = offset % 64;
+  const ByteMasks& low = cached(block);
+  if (shift == 0) return low;
+  const ByteMasks& high = cached(block + 1);
+  auto join = [shift](std::uint64_t below, std::uint64_t above) {
+    return (below >> shift) | (above << (64 - shift));
+  };
+  return {join(low.blank, high.blank), join(low.lineFeed, high.lineFeed),
+          join(low.other, high.other)};
+}
+
+const Parser::ByteMasks& Parser::KindMasks::cached(std::size_t block) {
+  Slot& slot = slots_[block % 2];
+  if (slot.block != block) {
+    slot.block = block;
+    slot.masks = parser_.masksAt(start_ + std::min(block * 64, std::size_t(end_ - start_)), end_);
+  }
+  return slot.masks;
+}
+
+Parser::ByteMasks Parser::masksAt(const char* p, const char* end) const {
+  ByteMasks masks;
+  const std::size_t count = std::min<std::size_t>(end - p, 64);
+#ifdef __SSE2__
+  // Sixteen bytes a step; in a locale where every ASCII byte is itself,
+  // their kinds need no table: bytes from 128 up, tabs and carriage returns
+  // are the others.
+  if (asciiPlain_ && count == 64) {
+    for (int k = 0; k < 4; ++k) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      auto bits = [k](__m128i set) {
+        return std::uint64_t(unsigned(_mm_movemask_epi8(set))) << (16 * k);
+      };
+      masks.blank |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+      masks.lineFeed |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+      masks.other |= bits(_mm_or_si128(_mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
+                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
+    }
+    return masks;
+  }
+#endif
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char kind = kind_[static_cast<unsigned char>(p[i])];
+    masks.blank |= std::uint64_t(kind == kBlank) << i;
+    masks.lineFeed |= std::uint64_t(kind == kLineFeed) << i;
+    masks.other |= std::uint64_t(kind == kOther) << i;
+  }
+  return masks;
+}
+
+// The fields are found 64 bytes at a time from masks of their kinds: a
+// field begins at a byte that is no blank after a blank (or at `q`) and
+// ends at the next blank; between two fields lies one run of blanks, so
+// the fields are numbered in the order they begin.
+const char* Parser::recordFields(KindMasks& kinds, const char* q, const char* end,
+                                 std::string_view* fields) const {
+  std::size_t field = 0;           // the number of the next field to begin
+  std::uint64_t blankBefore = 1;   // the byte before the window: `q` begins a field
+  const char* open = nullptr;      // a field that goes on past the window
+  std::size_t openField = 0;
+  for (const char* w = q; w < end; w += 64) {
+    const ByteMasks masks = kinds.at(w);
+    const auto held = static_cast<unsigned>(std::min<std::size_t>(end - w, 64));
+    const unsigned stop = masks.lineFeed ? std::countr_zero(masks.lineFeed) : 64;
+    if (stop == 64 && held < 64) return nullptr;  // the line does not end here
+    const std::uint64_t line = stop == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << stop) - 1;
+    if (masks.other & line) return nullptr;
+    const std::uint64_t blank = masks.blank & line;
+    const std::uint64_t afterBlank = (blank << 1) | blankBefore;
+    const std::uint64_t fieldEnds = blank & ~afterBlank;
+    std::uint64_t starts = ~blank & line & afterBlank;
+    if (open) {
+      const unsigned ends = fieldEnds ? std::countr_zero(fieldEnds) : stop;
+      if (ends < 64) {
+        fields[openField] = std::string_view(open, w + ends - open);
+        open = nullptr;
+      }
+    }
+    for (; starts && field < kRecordFields; starts &= starts - 1, ++field) {
+      const unsigned at = std::countr_zero(starts);
+      // A bracket that opens the Ndx field is a group of Vis's.
+      if (field == 6 && w[at] == '[') return nullptr;
+      const std::uint64_t later = fieldEnds & ~((std::uint64_t(2) << at) - 1);
+      const unsigned ends = later ? std::countr_zero(later) : stop;
+      if (ends < 64) {
+        fields[field] = std::string_view(w + at, ends - at);
+      } else {
+        open = w + at;
+        openField = field;
+      }
+    }
+    if (stop < 64) return w + stop;
+    blankBefore = blank >> 63;
+  }
+  return nullptr;
 }
 
 const char* Parser::plainBytes(const char* p, const char* end) {
@@ -340,9 +430,7 @@ void Parser::ordinary(std::string_view run) {
 }
 
 void Parser::endRecord() {
-  // Every record asks for a dozen lower-cased characters, nearly all of them
-  // ASCII: those come from the table, which holds towlower's own answers.
-  auto lower = [this](wint_t ch) { return ch < 128 ? lowerAscii_[ch] : towlower(ch); };
+  auto lower = [this](wint_t ch) { return lowerCase(ch); };
   if (auto name = decide(type_, ndx_, name_, lower)) sink_(*name);
   field_ = 0;
   separator_ = false;
