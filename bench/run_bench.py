@@ -80,10 +80,10 @@ A11Y_SPACING_S = 20
 SYSTEM_PYTHON = "/usr/bin/python3"  # the one that has pyatspi
 
 TARGETS = {
-    "import": 1.10,            # x readelf into a pipe, from the Return
+    "import": 1.05,            # x readelf into a pipe, from the Return
     "import-cpu": 0.25,        # Tolvane's own CPU in an import x readelf's
     "exit-to-drawn-ms": 15.0,  # readelf's exit to the last drawing
-    "libz-over-ms": 5.0,       # libz: ms over readelf into a pipe, from the Return
+    "libz-over-ms": 3.0,       # libz: ms over readelf into a pipe, from the Return
     "startup": 1.10,
     "clear": 30.0,      # ms
     "reopen": 1.10,     # x the import of the library alone
@@ -908,11 +908,21 @@ def main():
         "readelf's start on the monotonic clock that the watch reads, forks a watch that "
         "notes its exit through a pidfd, and becomes the real readelf by exec (those runs' "
         "own Return-to-drawing figure is shown beside, for reference). "
-        "A ratio is the median of the rounds' own ratios. `import-parts` times, for "
+        "A ratio is the median of the rounds' own ratios. The program's own CPU is read by "
+        "the watch from the program's CPU clock (every thread, those ended included, user "
+        "and system; not its children) just before the Return and at each drawing, the "
+        "figure the span to the last drawing, in the plain runs; readelf's CPU, in the same "
+        "rounds, is the rusage of `readelf -s -W -- LIB` reaped by the bench (wait4) while "
+        "cat drains its output; the budget, at most "
+        f"{TARGETS['import-cpu']:.2f}x, holds on the generated libraries, for reference "
+        "elsewhere. `import-parts` times, for "
         "reference, the pieces of an import one after the other in the program: the reader "
         "(ListingReader, which runs readelf, reads and parses on its thread and hands the "
         "rows over), the view laid out ahead for that many rows, the rows handed over, the "
-        "painting; in the import the first two overlap.",
+        "painting; in the import the first two overlap. Each piece is also shown as the "
+        "program's CPU (every thread) beside readelf's CPU in the reader (reaped, from "
+        "RUSAGE_CHILDREN), and the pieces' CPU together; reading readelf's pipe alone "
+        "(without parsing) for comparison.",
         f"- {REIMPORTS} imports: `tolvane_bench reimport` imports the library {REIMPORTS} "
         "times into one window and reads the resident set (as it is, not trimmed) after each "
         f"import has been painted; {MEMORY_ROUNDS} runs, each listed in the samples, the "
