@@ -200,8 +200,9 @@ Parser::ByteMasks Parser::masksAt(const char* p, const char* end) const {
       };
       masks.blank |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
       masks.lineFeed |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
-      masks.other |= bits(_mm_or_si128(_mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
-                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
+      const __m128i ends = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
+      const __m128i tabs = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'));
+      masks.other |= bits(_mm_or_si128(bytes, _mm_or_si128(ends, tabs)));
     }
     return masks;
   }
