@@ -8,7 +8,9 @@
 //   tolvane_bench import-parts LIB  where that time goes: readelf into a pipe,
 //                                 the import's reader to its rows, the view
 //                                 laid out ahead, the rows handed to the
-//                                 list, the list painted
+//                                 list, the list painted; each also as the
+//                                 CPU time of this process (all threads,
+//                                 *_cpu_ms) and of readelf (*_readelf_cpu_ms)
 //   tolvane_bench reimport N LIB  N imports of LIB into one window, the
 //                                 resident set after each
 //   tolvane_bench clear N LIB     FunctionList::clear of N shown rows
@@ -65,6 +67,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -99,6 +102,37 @@ double msSince(Clock::time_point start) {
 }
 
 void print(const char* key, double value) { std::printf("%s=%.3f\n", key, value); }
+
+// The CPU time of this process so far, every thread of it (those ended
+// included), user and system, in ms.
+double ownCpuMs() {
+  timespec used{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+  return used.tv_sec * 1e3 + used.tv_nsec * 1e-6;
+}
+
+// The CPU time of this process's children that have been reaped, in ms.
+double childrenCpuMs() {
+  struct rusage usage {};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec * 1e-3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Wall clock and CPU from one moment on, for the parts of an import.
+struct Span {
+  Clock::time_point start = Clock::now();
+  double cpu = ownCpuMs();
+  double children = childrenCpuMs();
+
+  // Prints `name`_ms, `name`_cpu_ms and, when asked, `name`_readelf_cpu_ms.
+  void print(const std::string& name, bool readelf = false) const {
+    double ms = msSince(start), ownMs = ownCpuMs() - cpu, childMs = childrenCpuMs() - children;
+    ::print((name + "_ms").c_str(), ms);
+    ::print((name + "_cpu_ms").c_str(), ownMs);
+    if (readelf) ::print((name + "_readelf_cpu_ms").c_str(), childMs);
+  }
+};
 
 [[noreturn]] void fail(const std::string& why) {
   std::fprintf(stderr, "tolvane_bench: %s\n", why.c_str());
@@ -354,27 +388,29 @@ int runImport(const std::string& lib) {
 // painted. In the import the reader and the layout overlap.
 int runImportParts(const std::string& lib) {
   FunctionList& list = openMainWindow();
-  print("pipe_ms", timeReadelfIntoPipe(lib));
+  Span pipe;
+  timeReadelfIntoPipe(lib);
+  pipe.print("pipe", true);
 
   list.clear();
   struct stat status;
   if (stat(lib.c_str(), &status) != 0) fail("no " + lib);
-  auto start = Clock::now();
+  Span reading;
   ListingReader reader(lib, NameForecast::bytesOnDisk(status));
   if (reader.end() != ListingReader::End::Listed) fail("readelf did not list " + lib);
   std::vector<FunctionRow> rows = reader.takeRows();
-  print("reader_ms", msSince(start));
+  reading.print("reader", true);
 
-  auto aheadStart = Clock::now();
+  Span ahead;
   list.layOutAhead(static_cast<int>(rows.size()));
-  print("ahead_ms", msSince(aheadStart));
-  auto fillStart = Clock::now();
+  ahead.print("ahead");
+  Span fill;
   list.appendPlainRows(std::move(rows));
-  print("fill_ms", msSince(fillStart));
-  auto paintStart = Clock::now();
+  fill.print("fill");
+  Span paint;
   MainWindow::applyEnableRule();
   runUntilListPainted();
-  print("paint_ms", msSince(paintStart));
+  paint.print("paint");
   MainWindow::destroy();
   return 0;
 }

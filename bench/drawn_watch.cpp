@@ -11,7 +11,9 @@
 // time from just before the press to the last drawing before QUIET_MS of
 // stillness (0 when nothing was drawn); the process is left running. Both
 // also print the start and the last drawing on the monotonic clock, as
-// start_ns=... and drawn_ns=....
+// start_ns=... and drawn_ns=...; with --key, also the CPU time that PID
+// (every thread of it, not its children) had used at the start and at the
+// last drawing, as cpu_start_ns=... and cpu_drawn_ns=....
 //   bench_drawn_watch QUIET_MS --key KEYSYM PID WINDOW [X,Y,WIDTH,HEIGHT]
 // the same, counting only the drawings into the X window WINDOW of PID (and
 // the windows inside it), and of those only the ones that touch the given
@@ -36,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -70,6 +73,13 @@ void watchWindowsOf(Display* display, Window window, long pid) {
   if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
   for (unsigned int i = 0; i < count; ++i) watchWindowsOf(display, children[i], pid);
   if (children) XFree(children);
+}
+
+// The CPU time `clock` has counted so far, in ns; 0 without one.
+long long cpuNs(clockid_t clock, bool have) {
+  timespec used{};
+  if (!have || clock_gettime(clock, &used) != 0) return 0;
+  return used.tv_sec * 1000000000LL + used.tv_nsec;
 }
 
 }  // namespace
@@ -115,6 +125,11 @@ int main(int argc, char** argv) {
 
   pid_t child = 0;
   auto start = Clock::now();
+  // The watched process's own CPU clock: all its threads, those that have
+  // ended included, read from here without disturbing it.
+  clockid_t cpuClock{};
+  bool haveCpu = false;
+  long long cpuStart = 0, cpuDrawn = 0;
   if (keyMode) {
     child = static_cast<pid_t>(std::atol(argv[argc == 4 ? 3 : 4]));
     KeyCode code = sendKey ? XKeysymToKeycode(display, XStringToKeysym(argv[3])) : 0;
@@ -124,7 +139,9 @@ int main(int argc, char** argv) {
     }
     watchWindowsOf(display, only ? only : root, child);
     XSync(display, False);
+    haveCpu = sendKey && clock_getcpuclockid(child, &cpuClock) == 0;
     start = Clock::now();
+    cpuStart = cpuNs(cpuClock, haveCpu);
     if (sendKey) {
       XTestFakeKeyEvent(display, code, True, CurrentTime);
       XTestFakeKeyEvent(display, code, False, CurrentTime);
@@ -162,6 +179,7 @@ int main(int argc, char** argv) {
                                    area.y < drawnArea.y + drawnArea.height);
         if (found->second == child && touches) {
           lastDrawn = Clock::now();
+          cpuDrawn = cpuNs(cpuClock, haveCpu);
           if (verbose)
             std::fprintf(stderr, "%8.3f ms: %lux%lu+%d+%d in 0x%lx\n",
                          std::chrono::duration<double, std::milli>(lastDrawn - start).count(),
@@ -212,5 +230,6 @@ int main(int argc, char** argv) {
               static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                          lastDrawn.time_since_epoch())
                                          .count()));
+  if (haveCpu) std::printf("cpu_start_ns=%lld\ncpu_drawn_ns=%lld\n", cpuStart, cpuDrawn);
   return 0;
 }

@@ -80,9 +80,10 @@ A11Y_SPACING_S = 20
 SYSTEM_PYTHON = "/usr/bin/python3"  # the one that has pyatspi
 
 TARGETS = {
-    "import": 1.10,            # x readelf into a pipe, from the Return
+    "import": 1.05,            # x readelf into a pipe, from the Return
+    "import-cpu": 0.25,        # Tolvane's own CPU in an import x readelf's
     "exit-to-drawn-ms": 15.0,  # readelf's exit to the last drawing
-    "libz-over-ms": 5.0,       # libz: ms over readelf into a pipe, from the Return
+    "libz-over-ms": 3.0,       # libz: ms over readelf into a pipe, from the Return
     "startup": 1.10,
     "clear": 30.0,      # ms
     "reopen": 1.10,     # x the import of the library alone
@@ -302,15 +303,32 @@ class Bench:
                        check=True, stderr=subprocess.DEVNULL)
         return (time.monotonic() - started) * 1000
 
+    def readelf_cpu(self, lib):
+        """readelf's own CPU time (user + system, ms) as a reaped child,
+        listing `lib` into a pipe that cat drains, as in the yardstick."""
+        cat = subprocess.Popen(["cat"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+        readelf = subprocess.Popen(["readelf", "-s", "-W", "--", lib], stdout=cat.stdin,
+                                   stderr=subprocess.DEVNULL, env=dict(os.environ, LC_ALL="C"))
+        cat.stdin.close()
+        _pid, status, usage = os.wait4(readelf.pid, 0)
+        readelf.returncode = os.waitstatus_to_exitcode(status)
+        cat.wait()
+        if readelf.returncode != 0:
+            raise RuntimeError(f"readelf failed on {lib}")
+        return (usage.ru_utime + usage.ru_stime) * 1000
+
     def rows_of(self, lib):
         return int(run_keyed([self.tool, "rows", lib])["rows"])
 
-    def outside_import_figure(self, label, lib):
+    def outside_import_figure(self, label, lib, budgeted=False):
         """Return in the "Open SO-File" chooser to the last drawing, against
         the yardstick, in the same rounds. The figure comes from the program
         run as a person runs it; readelf's own start and exit come from
         runs of their own in the same rounds, with the stand-in on PATH,
-        which costs an import a little (an exec and a fork)."""
+        which costs an import a little (an exec and a fork). Beside it, the
+        program's own CPU over the same span against readelf's CPU as a
+        reaped child, also in the same rounds; held to its target where
+        `budgeted`, for reference elsewhere."""
         log(f"import from outside {label}: {lib}")
         listing_ms = max(self.yardstick(lib), self.yardstick(lib))  # the file in the page cache
         # Nothing is drawn while readelf lists: the stillness that ends a
@@ -318,9 +336,13 @@ class Bench:
         env = dict(os.environ, BENCH_IMPORT_QUIET_MS=str(int(min(3000, 3 * listing_ms + 500))))
         runs = []
 
+        plain_runs = []
+
         def plain():
-            return run_keyed([SYSTEM_PYTHON, "-B", self.ui, "import", self.watch, self.tolvane,
-                              lib], env=env)["return_ms"]
+            values = run_keyed([SYSTEM_PYTHON, "-B", self.ui, "import", self.watch, self.tolvane,
+                                lib], env=env)
+            plain_runs.append(values)
+            return values["return_ms"]
 
         def clocked():
             values = run_keyed([SYSTEM_PYTHON, "-B", self.ui, "import", self.watch, self.tolvane,
@@ -328,7 +350,8 @@ class Bench:
             runs.append(values)
             return values["return_ms"]
 
-        pipe, returned, timed = self.rotate(lambda: self.yardstick(lib), plain, clocked)
+        pipe, returned, timed, readelf_cpu = self.rotate(
+            lambda: self.yardstick(lib), plain, clocked, lambda: self.readelf_cpu(lib))
         ratios = [r / p for r, p in zip(returned, pipe)]
         over = [r - p for r, p in zip(returned, pipe)]
         rows = self.rows_of(lib)
@@ -345,6 +368,13 @@ class Bench:
         self.add("  the same with readelf timed by the stand-in", median(timed), "ms",
                  "readelf | cat", median(pipe), median([t / p for t, p in zip(timed, pipe)]),
                  "(for reference)", None)
+        cpu = [v["cpu_ms"] for v in plain_runs]
+        cpu_ratios = [c / r for c, r in zip(cpu, readelf_cpu)]
+        budget = TARGETS["import-cpu"]
+        self.add("  Tolvane's own CPU, all threads, user+sys, Return to last drawing",
+                 median(cpu), "ms", "readelf's CPU, reaped child", median(readelf_cpu),
+                 median(cpu_ratios), f"<= {budget:.2f}x" if budgeted else "(for reference)",
+                 median(cpu_ratios) <= budget if budgeted else None)
         exit_to_drawn = [v["exit_to_drawn_ms"] for v in runs]
         limit = TARGETS["exit-to-drawn-ms"]
         self.add("  readelf's exit to the last drawing", median(exit_to_drawn), "ms", "target",
@@ -360,6 +390,9 @@ class Bench:
         self.samples[f"{key}: Return to last drawing ms"] = returned
         self.samples[f"{key}: readelf | cat ms"] = pipe
         self.samples[f"{key}: ratio per round"] = ratios
+        self.samples[f"{key}: Tolvane's own CPU ms"] = cpu
+        self.samples[f"{key}: readelf's CPU as a reaped child ms"] = readelf_cpu
+        self.samples[f"{key}: CPU ratio per round"] = cpu_ratios
         self.samples[f"{key}: Return to last drawing, readelf timed, ms"] = timed
         self.samples[f"{key}: readelf's exit to last drawing ms"] = exit_to_drawn
         self.samples[f"{key}: Return to readelf's start ms"] = before
@@ -379,6 +412,26 @@ class Bench:
             values = [v[key] for v in parts]
             self.add(f"  parts, {label}: {part}", median(values), "ms", "", None, None, "", None)
             self.samples[f"parts, {label}: {part} ms"] = values
+        # The same pieces as CPU time: the program's (every thread) and
+        # readelf's, reaped, where it runs; the program's pieces together
+        # against readelf's CPU in the reader.
+        readelf = [v["reader_readelf_cpu_ms"] for v in parts]
+        for part, key in (("CPU of reading readelf's pipe alone", "pipe_cpu_ms"),
+                          ("CPU of ListingReader: reading, parsing, the rows made", "reader_cpu_ms"),
+                          ("CPU of FunctionList::layOutAhead", "ahead_cpu_ms"),
+                          ("CPU of the hand-over, FunctionList::appendPlainRows", "fill_cpu_ms"),
+                          ("CPU until painted", "paint_cpu_ms")):
+            values = [v[key] for v in parts]
+            self.add(f"  parts, {label}: {part}", median(values), "ms", "readelf's CPU, reaped",
+                     median(readelf), ratio_of(values, readelf), "(for reference)", None)
+            self.samples[f"parts, {label}: {part} ms"] = values
+        together = [sum(v[k] for k in ("reader_cpu_ms", "ahead_cpu_ms", "fill_cpu_ms",
+                                       "paint_cpu_ms")) for v in parts]
+        self.add(f"  parts, {label}: the program's CPU, the pieces together", median(together),
+                 "ms", "readelf's CPU, reaped", median(readelf), ratio_of(together, readelf),
+                 "(for reference)", None)
+        self.samples[f"parts, {label}: readelf's CPU in the reader ms"] = readelf
+        self.samples[f"parts, {label}: the program's CPU, the pieces together ms"] = together
 
     def memory_runs(self, lib):
         log(f"import in the program, for memory: {lib}")
@@ -701,6 +754,13 @@ def real_libraries(notes):
     return real
 
 
+def samples_text(figure, values):
+    """A figure's samples, one decimal each; the CPU ratios, which lie well
+    below one, with two."""
+    digits = 2 if "CPU ratio" in figure else 1
+    return ", ".join(f"{v:.{digits}f}" for v in values)
+
+
 def a11y_figures(bench, largest, llvm14):
     """The accessibility figures: the largest generated library, and
     libLLVM-14 (where the machine has it) with its runs spaced too."""
@@ -757,20 +817,21 @@ def main():
             notes = []
             cache = os.path.join(build, "bench-cache")
             wanted = [w.strip() for w in args.libraries.split(";") if w.strip()]
-            everything = real_libraries(notes) + [
+            generated = [
                 (shape_label(n, shape), generated_library(cache, n, shape))
                 for shape in SHAPES for n in GENERATED
                 if not wanted or shape_label(n, shape) in wanted]
+            everything = real_libraries(notes) + generated
             for note in notes:
                 log(note)
             for label, lib in everything:
                 if not wanted or label in wanted:
-                    bench.outside_import_figure(label, lib)
+                    bench.outside_import_figure(label, lib, (label, lib) in generated)
         else:
             bench.startup_figure()
         print(text_table(table(bench.rows)))
         for figure, values in bench.samples.items():
-            print(f"{figure}: " + ", ".join(f"{v:.1f}" for v in values))
+            print(f"{figure}: " + samples_text(figure, values))
         return
 
     facts = machine_facts()
@@ -793,7 +854,7 @@ def main():
 
     bench = Bench(build, args.rounds)
     for label, lib in real + generated:
-        bench.outside_import_figure(label, lib)
+        bench.outside_import_figure(label, lib, (label, lib) in generated)
     for label in ("libLLVM-14", largest_generated, shape_label(GENERATED[-1], "symtab"),
                   shape_label(GENERATED[-1], "data")):
         if label in paths:
@@ -867,11 +928,21 @@ def main():
         "readelf's start on the monotonic clock that the watch reads, forks a watch that "
         "notes its exit through a pidfd, and becomes the real readelf by exec (those runs' "
         "own Return-to-drawing figure is shown beside, for reference). "
-        "A ratio is the median of the rounds' own ratios. `import-parts` times, for "
+        "A ratio is the median of the rounds' own ratios. The program's own CPU is read by "
+        "the watch from the program's CPU clock (every thread, those ended included, user "
+        "and system; not its children) just before the Return and at each drawing, the "
+        "figure the span to the last drawing, in the plain runs; readelf's CPU, in the same "
+        "rounds, is the rusage of `readelf -s -W -- LIB` reaped by the bench (wait4) while "
+        "cat drains its output; the budget, at most "
+        f"{TARGETS['import-cpu']:.2f}x, holds on the generated libraries, for reference "
+        "elsewhere. `import-parts` times, for "
         "reference, the pieces of an import one after the other in the program: the reader "
         "(ListingReader, which runs readelf, reads and parses on its thread and hands the "
         "rows over), the view laid out ahead for that many rows, the rows handed over, the "
-        "painting; in the import the first two overlap.",
+        "painting; in the import the first two overlap. Each piece is also shown as the "
+        "program's CPU (every thread) beside readelf's CPU in the reader (reaped, from "
+        "RUSAGE_CHILDREN), and the pieces' CPU together; reading readelf's pipe alone "
+        "(without parsing) for comparison.",
         f"- {REIMPORTS} imports: `tolvane_bench reimport` imports the library {REIMPORTS} "
         "times into one window and reads the resident set (as it is, not trimmed) after each "
         f"import has been painted; {MEMORY_ROUNDS} runs, each listed in the samples, the "
@@ -936,7 +1007,7 @@ def main():
         out += ["", "Notes:"] + [f"- {note}" for note in notes]
     out += ["", "Samples (ms unless named otherwise):"]
     for figure, values in bench.samples.items():
-        out.append(f"- {figure}: " + ", ".join(f"{v:.1f}" for v in values))
+        out.append(f"- {figure}: " + samples_text(figure, values))
     with open(args.results, "w") as f:
         f.write("\n".join(out) + "\n")
     log(f"written to {args.results}")

@@ -7,7 +7,9 @@ window manager (scripts/run-in-x) and bench_drawn_watch.
       The import as a person starts it: ".." clicked, the path typed into
       the "Open SO-File" chooser, and once the windows are still, Return
       sent; return_ms is the time from the Return to the program's last
-      drawing (the painted list). No accessibility bridge. With the folder
+      drawing (the painted list), and cpu_ms the CPU time the program used
+      over that time (every thread, user and system; readelf, its child,
+      not counted). No accessibility bridge. With the folder
       of bench_readelf_clock, which then stands in for readelf, also
       readelf_ms (its start to its exit), return_to_readelf_ms and
       exit_to_drawn_ms (readelf's exit to the last drawing).
@@ -163,6 +165,8 @@ def import_figure(watcher, binary, lib, readelf_clock=None):
             type_path_in_chooser(watcher, process.pid, lib)
             seen = watch_values(watcher, IMPORT_QUIET_MS, "--key", "Return", process.pid)
             print_value("return_ms", seen["drawn_ms"])
+            if "cpu_drawn_ns" in seen:
+                print_value("cpu_ms", (seen["cpu_drawn_ns"] - seen["cpu_start_ns"]) * 1e-6)
             if process.poll() is not None:
                 raise RuntimeError("tolvane ended during the import")
         finally:

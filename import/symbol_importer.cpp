@@ -108,9 +108,19 @@ bool importFromPathField(std::unique_ptr<ListingReader> started,
   // The rows are made on the reader's thread and go into the list only once
   // the listing has ended, so the list never shows part of one; meanwhile
   // the view is laid out for the rows the listing is expected to give.
+  // The view is laid out again only for more rows than before: an
+  // expectation that swings up and down as the listing goes (a file of
+  // many data objects) would have the view take rows off and add them back
+  // at every swing. The rows' hand-over brings the view to their number in
+  // one step.
   ListingReader::Progress progress;
-  while (!(progress = reader->next(progress)).ended)
-    list.layOutAhead(static_cast<int>(std::min<std::size_t>(progress.expected, INT_MAX)));
+  int laidOut = 0;
+  while (!(progress = reader->next(progress)).ended) {
+    const int expected = static_cast<int>(std::min<std::size_t>(progress.expected, INT_MAX));
+    if (expected <= laidOut) continue;
+    list.layOutAhead(expected);
+    laidOut = expected;
+  }
   // A listing cut short, by a signal or by memory, would show some of the
   // functions as if they were all: the list stays empty instead, as it does
   // without readelf, and drops any rows laid out ahead.

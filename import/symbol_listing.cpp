@@ -3,7 +3,14 @@
 #include "util/text.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cwctype>
 #include <utility>
 
@@ -11,7 +18,17 @@ namespace SymbolListing {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr wchar_t kReplacement = Text::kReplacement;
+
+// The bytes as wholeLines reads them.
+enum ByteKind : unsigned char {
+  kOther,     // anything that needs the byte-by-byte reading
+  kRun,       // an ordinary plain byte, part of a field
+  kBlank,     // a blank: a field ends and one separator begins
+  kLineFeed,  // the record's end
+};
 
 // Neither a separator nor a line or record end.
 bool isOrdinary(unsigned char byte) {
@@ -62,12 +79,13 @@ std::optional<std::string_view> decide(std::string_view type, std::string_view n
     if (version.empty() || version.find('@') != std::string_view::npos) return std::nullopt;
     name = name.substr(0, at);
   }
-  if (LowerHead(ndx, lower).equals(L"und")) return std::nullopt;
-  if (!LowerHead(type, lower).equals(L"func")) return std::nullopt;
+  if (LowerHead(ndx, lower).equals(L"und"sv)) return std::nullopt;
+  if (!LowerHead(type, lower).equals(L"func"sv)) return std::nullopt;
   LowerHead lowered(name, lower);
-  if (lowered.startsWith(L"sys_") || lowered.startsWith(L"_sys_") || lowered.startsWith(L"pb_"))
+  if (lowered.startsWith(L"sys_"sv) || lowered.startsWith(L"_sys_"sv) ||
+      lowered.startsWith(L"pb_"sv))
     return std::nullopt;
-  for (std::wstring_view exact : {L"_init", L"main", L"itoa", L"_fini"})
+  for (std::wstring_view exact : {L"_init"sv, L"main"sv, L"itoa"sv, L"_fini"sv})
     if (lowered.equals(exact)) return std::nullopt;
   return name;
 }
@@ -92,6 +110,11 @@ Parser::Parser(NameSink sink, TitleSink titles)
     plainAscii_[b] = result <= 1 && wide == static_cast<wchar_t>(b);
     runByte_[b] = plainAscii_[b] && isOrdinary(static_cast<unsigned char>(b));
     lowerAscii_[b] = towlower(static_cast<wint_t>(b));
+    asciiPlain_ = asciiPlain_ && plainAscii_[b];
+    if (!plainAscii_[b]) continue;
+    // A tab is a separator too, but one that wholeLines leaves to the
+    // byte-by-byte reading: readelf writes none.
+    kind_[b] = runByte_[b] ? kRun : b == ' ' ? kBlank : b == '\n' ? kLineFeed : kOther;
   }
   type_.reserve(16);
   ndx_.reserve(16);
@@ -101,9 +124,143 @@ Parser::Parser(NameSink sink, TitleSink titles)
 void Parser::feed(std::string_view bytes) {
   const char* p = bytes.data();
   const char* end = p + bytes.size();
-  while (p < end)
+  const char* slowTo = p;  // up to here, byte by byte
+  while (p < end) {
+    if (p >= slowTo && pendingBytes_ == 0 && line_ == Line::AtStart && nonEmptyLines_ >= 2) {
+      p = wholeLines(p, end, slowTo);
+      continue;
+    }
     p = pendingBytes_ == 0 && plain(static_cast<unsigned char>(*p)) ? plainBytes(p, end)
                                                                     : decodeByte(p);
+  }
+}
+
+// The bulk of every listing, read as the stages below read it: leading
+// blanks dropped, each run of blanks one separator, field 3 the Type, 6 the
+// Ndx and 7 the Name, the rest of the line ignored.
+const char* Parser::wholeLines(const char* p, const char* end, const char*& slowTo) {
+  auto lower = [this](wint_t ch) { return lowerCase(ch); };
+  KindMasks kinds(p, end, *this);
+  while (p < end) {
+    const unsigned leading = std::countr_one(kinds.at(p).blank);
+    const char* q = p + std::min<std::size_t>(leading, end - p);
+    std::string_view fields[kRecordFields];
+    // A title may begin with "S"; the byte-by-byte reading looks at it.
+    const char* lineEnd =
+        leading < 64 && q < end && *q != 'S' ? recordFields(kinds, q, end, fields) : nullptr;
+    if (!lineEnd) {
+      const char* found = static_cast<const char*>(std::memchr(q, '\n', end - q));
+      slowTo = found ? found + 1 : end;
+      return p;
+    }
+    if (auto name = decide(fields[3], fields[6], fields[7], lower)) sink_(*name);
+    p = lineEnd + 1;
+  }
+  return p;
+}
+
+Parser::KindMasks::KindMasks(const char* start, const char* end, const Parser& parser)
+    : start_(start), end_(end), parser_(parser) {}
+
+Parser::ByteMasks Parser::KindMasks::at(const char* p) {
+  const auto offset = static_cast<std::size_t>(p - start_);
+  const std::size_t block = offset / 64;
+  const unsigned shift = offset % 64;
+  const ByteMasks& low = cached(block);
+  if (shift == 0) return low;
+  const ByteMasks& high = cached(block + 1);
+  auto join = [shift](std::uint64_t below, std::uint64_t above) {
+    return (below >> shift) | (above << (64 - shift));
+  };
+  return {join(low.blank, high.blank), join(low.lineFeed, high.lineFeed),
+          join(low.other, high.other)};
+}
+
+const Parser::ByteMasks& Parser::KindMasks::cached(std::size_t block) {
+  Slot& slot = slots_[block % 2];
+  if (slot.block != block) {
+    slot.block = block;
+    slot.masks = parser_.masksAt(start_ + std::min(block * 64, std::size_t(end_ - start_)), end_);
+  }
+  return slot.masks;
+}
+
+Parser::ByteMasks Parser::masksAt(const char* p, const char* end) const {
+  ByteMasks masks;
+  const std::size_t count = std::min<std::size_t>(end - p, 64);
+#ifdef __SSE2__
+  // Sixteen bytes a step; in a locale where every ASCII byte is itself,
+  // their kinds need no table: bytes from 128 up, tabs and carriage returns
+  // are the others.
+  if (asciiPlain_ && count == 64) {
+    for (int k = 0; k < 4; ++k) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      auto bits = [k](__m128i set) {
+        return std::uint64_t(unsigned(_mm_movemask_epi8(set))) << (16 * k);
+      };
+      masks.blank |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+      masks.lineFeed |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+      const __m128i ends = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
+      const __m128i tabs = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'));
+      masks.other |= bits(_mm_or_si128(bytes, _mm_or_si128(ends, tabs)));
+    }
+    return masks;
+  }
+#endif
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char kind = kind_[static_cast<unsigned char>(p[i])];
+    masks.blank |= std::uint64_t(kind == kBlank) << i;
+    masks.lineFeed |= std::uint64_t(kind == kLineFeed) << i;
+    masks.other |= std::uint64_t(kind == kOther) << i;
+  }
+  return masks;
+}
+
+// The fields are found 64 bytes at a time from masks of their kinds: a
+// field begins at a byte that is no blank after a blank (or at `q`) and
+// ends at the next blank; between two fields lies one run of blanks, so
+// the fields are numbered in the order they begin.
+const char* Parser::recordFields(KindMasks& kinds, const char* q, const char* end,
+                                 std::string_view* fields) const {
+  std::size_t field = 0;           // the number of the next field to begin
+  std::uint64_t blankBefore = 1;   // the byte before the window: `q` begins a field
+  const char* open = nullptr;      // a field that goes on past the window
+  std::size_t openField = 0;
+  for (const char* w = q; w < end; w += 64) {
+    const ByteMasks masks = kinds.at(w);
+    const auto held = static_cast<unsigned>(std::min<std::size_t>(end - w, 64));
+    const unsigned stop = masks.lineFeed ? std::countr_zero(masks.lineFeed) : 64;
+    if (stop == 64 && held < 64) return nullptr;  // the line does not end here
+    const std::uint64_t line = stop == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << stop) - 1;
+    if (masks.other & line) return nullptr;
+    const std::uint64_t blank = masks.blank & line;
+    const std::uint64_t afterBlank = (blank << 1) | blankBefore;
+    const std::uint64_t fieldEnds = blank & ~afterBlank;
+    std::uint64_t starts = ~blank & line & afterBlank;
+    if (open) {
+      const unsigned ends = fieldEnds ? std::countr_zero(fieldEnds) : stop;
+      if (ends < 64) {
+        fields[openField] = std::string_view(open, w + ends - open);
+        open = nullptr;
+      }
+    }
+    for (; starts && field < kRecordFields; starts &= starts - 1, ++field) {
+      const unsigned at = std::countr_zero(starts);
+      // A bracket that opens the Ndx field is a group of Vis's.
+      if (field == 6 && w[at] == '[') return nullptr;
+      const std::uint64_t later = fieldEnds & ~((std::uint64_t(2) << at) - 1);
+      const unsigned ends = later ? std::countr_zero(later) : stop;
+      if (ends < 64) {
+        fields[field] = std::string_view(w + at, ends - at);
+      } else {
+        open = w + at;
+        openField = field;
+      }
+    }
+    if (stop < 64) return w + stop;
+    blankBefore = blank >> 63;
+  }
+  return nullptr;
 }
 
 const char* Parser::plainBytes(const char* p, const char* end) {
@@ -274,9 +431,7 @@ void Parser::ordinary(std::string_view run) {
 }
 
 void Parser::endRecord() {
-  // Every record asks for a dozen lower-cased characters, nearly all of them
-  // ASCII: those come from the table, which holds towlower's own answers.
-  auto lower = [this](wint_t ch) { return ch < 128 ? lowerAscii_[ch] : towlower(ch); };
+  auto lower = [this](wint_t ch) { return lowerCase(ch); };
   if (auto name = decide(type_, ndx_, name_, lower)) sink_(*name);
   field_ = 0;
   separator_ = false;

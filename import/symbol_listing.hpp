@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cwchar>
+#include <cwctype>
 #include <functional>
 #include <optional>
 #include <string>
@@ -53,6 +55,52 @@ class Parser {
   enum class Line { AtStart, Dropped, Passed };
 
   bool plain(unsigned char byte) const { return byte < 128 && plainAscii_[byte]; }
+  // towlower of `c`. Every record asks for a dozen lower-cased characters,
+  // nearly all of them ASCII: those come from the table of its answers.
+  wint_t lowerCase(wint_t c) const { return c < 128 ? lowerAscii_[c] : towlower(c); }
+  // Whole records from `p` on, one line each, while the lines hold nothing
+  // but ordinary plain bytes and blanks (no tab, no carriage return, no
+  // group after Vis, no possible title): their fields are found in the bytes as they
+  // lie, in one pass, and decided on without being copied. Returns where
+  // the bytes stop being such lines; `slowTo` then marks the end of the
+  // line found there (or of the bytes), to be read byte by byte. Called at
+  // a line's start, after the two dropped lines, with no character pending.
+  const char* wholeLines(const char* p, const char* end, const char*& slowTo);
+  // Which of 64 bytes are blanks, line feeds, and of another ByteKind than
+  // those and ordinary ones: one bit a byte, the first byte the lowest.
+  struct ByteMasks {
+    std::uint64_t blank = 0, lineFeed = 0, other = 0;
+  };
+  // The masks of any 64 bytes of one piece of bytes, each block of 64 from
+  // its start made once: a line's bytes are looked at once, however the
+  // lines fall on the blocks.
+  class KindMasks {
+   public:
+    KindMasks(const char* start, const char* end, const Parser& parser);
+    // The masks from `p`, at or after the start and before the end, on.
+    ByteMasks at(const char* p);
+
+   private:
+    struct Slot {
+      std::size_t block = SIZE_MAX;
+      ByteMasks masks;
+    };
+    const ByteMasks& cached(std::size_t block);
+    const char* start_;
+    const char* end_;
+    const Parser& parser_;
+    Slot slots_[2];
+  };
+  // Fields 0 to 7 of the record that begins at `q` (a byte that is no
+  // blank), each as it lies in the bytes, into `fields`. Returns the line
+  // feed that ends the record, or nullptr when its line is not one that
+  // wholeLines takes or does not end before `end`.
+  static constexpr std::size_t kRecordFields = 8;
+  const char* recordFields(KindMasks& kinds, const char* q, const char* end,
+                           std::string_view* fields) const;
+  // The masks of the 64 bytes from `p`; bytes from `end` on count as
+  // ordinary ones.
+  ByteMasks masksAt(const char* p, const char* end) const;
   // The plain byte at `p`, read without the decoder, together with the run
   // of ordinary plain bytes it may begin. Returns where reading goes on.
   const char* plainBytes(const char* p, const char* end);
@@ -81,6 +129,10 @@ class Parser {
   // Plain bytes that are neither blanks nor line or record ends; indexed by
   // any byte, false from 128 up.
   bool runByte_[256] = {};
+  // What wholeLines makes of each byte (a ByteKind in symbol_listing.cpp).
+  unsigned char kind_[256] = {};
+  // Every byte 0..127 is plain: the kinds follow from the bytes alone.
+  bool asciiPlain_ = true;
   // towlower of 0..127 in that locale, for the record decision.
   wint_t lowerAscii_[128] = {};
   std::mbstate_t state_{};

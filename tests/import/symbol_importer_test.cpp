@@ -243,6 +243,50 @@ TEST_F(SymbolImporterTest, AnnouncedSizesNeverShowInTheRows) {
   unsetenv("TOLVANE_FAKE_KILLED");
 }
 
+// The view's rows while a listing goes on, as its models tell them: whether
+// any were taken off before the list held rows of its own.
+struct AheadWatch {
+  FunctionList* list;
+  int shown = 0;
+  bool takenOff = false;
+
+  void seen(int rows) {
+    if (list->count() == 0 && rows < shown) takenOff = true;
+    shown = rows;
+  }
+  static void onRowDeleted(GtkTreeModel* model, GtkTreePath*, AheadWatch* watch) {
+    watch->seen(gtk_tree_model_iter_n_children(model, nullptr));
+  }
+  static void onModel(GtkTreeView* view, GParamSpec*, AheadWatch* watch) {
+    GtkTreeModel* model = gtk_tree_view_get_model(view);
+    watch->seen(model ? gtk_tree_model_iter_n_children(model, nullptr) : 0);
+    if (model) g_signal_connect(model, "row-deleted", G_CALLBACK(onRowDeleted), watch);
+  }
+};
+
+// While the functions' share of a listing swings, the view laid out ahead
+// only grows: rows laid out are not taken off and added back at each swing,
+// and the rows that come are the ones listed.
+TEST_F(SymbolImporterTest, TheViewLaidOutAheadOnlyGrowsWhileTheListingGoesOn) {
+  // Written out, not sparse: its bytes on disk make the announced size
+  // believable.
+  fs::path library = dir_ / "swinging.so";
+  std::ofstream(library, std::ios::binary) << std::string(1 << 20, '\x01');
+  FunctionList& list = MainWindow::functionList();
+  AheadWatch watch{&list};
+  gulong handler = g_signal_connect(list.view(), "notify::model",
+                                    G_CALLBACK(AheadWatch::onModel), &watch);
+  AheadWatch::onModel(list.view(), nullptr, &watch);
+  useFakeReadelf("swinging");
+  EXPECT_EQ(import(library.string()), kNoBox);
+  g_signal_handler_disconnect(list.view(), handler);
+  std::vector<std::string> names;
+  for (int i = 0; i < 40000; ++i)
+    if (i < 8000 || i % 4 == 0) names.push_back("f" + std::to_string(i));
+  EXPECT_EQ(rows(), rowsOf(names));
+  EXPECT_FALSE(watch.takenOff);
+}
+
 // A listing started ahead of the import (as the open dialog starts it) is
 // the one read when it lists the path field's path; any other is dropped
 // and the path listed afresh.

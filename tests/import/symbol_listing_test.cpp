@@ -108,6 +108,32 @@ TEST_F(SymbolListingTest, LinesAndRecords) {
   }
 }
 
+TEST_F(SymbolListingTest, FieldsAndLinesOfAnyLengthAtAnyOffset) {
+  // Records whose fields, blanks and line ends fall at every offset of the
+  // bytes read and of their lines, names as long as a few of the pieces in
+  // which lines are looked at, one or three blanks between the fields;
+  // whole and a byte at a time, the names are the same.
+  std::string records;
+  Names expected;
+  for (int lead = 0; lead < 140; ++lead)
+    for (std::size_t length : {1, 63, 64, 65, 130}) {
+      std::string gap(lead % 2 ? 1 : 3, ' ');
+      std::string name = "n" + std::to_string(lead) + std::string(length, 'x');
+      records += std::string(lead % 7, ' ') + "1:" + gap + std::string(lead + 1, '0') + gap +
+                 "10" + gap + "FUNC" + gap +
+                 "GLOBAL" + gap + "DEFAULT" + gap + "11" + gap + name + gap + "(2)\n";
+      expected.push_back(name);
+      records += std::string(lead, ' ') + "2: 0 10 OBJECT GLOBAL DEFAULT 11 " + name + "\n";
+    }
+  std::string output = listing(records);
+  EXPECT_EQ(SymbolListing::functionNames(output), expected);
+  Names names;
+  SymbolListing::Parser parser([&](std::string_view name) { names.emplace_back(name); });
+  for (char byte : output) parser.feed(std::string_view(&byte, 1));
+  parser.finish();
+  EXPECT_EQ(names, expected);
+}
+
 TEST_F(SymbolListingTest, VersionsAndVisGroups) {
   struct Case {
     const char* what;
