@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -85,13 +84,6 @@ ChildProcess::Limits readerLimits() {
 #endif
 }
 
-std::vector<std::pair<std::string, std::string>> readerVariables() {
-  std::string tunables = "glibc.malloc.hugetlb=1";
-  if (const char* set = std::getenv("GLIBC_TUNABLES"); set && *set)
-    tunables = std::string(set) + ":" + tunables;
-  return {{"GLIBC_TUNABLES", tunables}};
-}
-
 void Stopper::stop() {
   std::lock_guard lock(mutex_);
   stopped_ = true;
@@ -158,8 +150,7 @@ Waiting prepare() {
   argv->push_back("--request");
   ChildProcess::Input input;
   input.later = true;
-  if (auto child =
-          ChildProcess::startWithOutputPipe(*argv, readerVariables(), readerLimits(), input))
+  if (auto child = ChildProcess::startWithOutputPipe(*argv, {}, readerLimits(), input))
     waiting.child_ = std::make_unique<ChildProcess::Started>(std::move(*child));
   return waiting;
 }
@@ -193,8 +184,7 @@ Asking start(const std::string& header, const std::vector<std::string>& flags,
     argv->insert(argv->end(), flags.begin(), flags.end());
     ChildProcess::Input input;
     if (wantedNames) input.bytes = *wantedNames;
-    auto started =
-        ChildProcess::startWithOutputPipe(*argv, readerVariables(), readerLimits(), input);
+    auto started = ChildProcess::startWithOutputPipe(*argv, {}, readerLimits(), input);
     if (!started) return Asking(Status::NoReader);
     child = std::make_unique<ChildProcess::Started>(std::move(*started));
   }

@@ -16,7 +16,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 namespace ReaderProcess {
@@ -42,12 +41,6 @@ inline constexpr std::size_t kAnswerLimit = std::size_t(64) << 20;  // 64 MiB
 // whose shadow memory takes terabytes of address space, bounds its readers'
 // CPU time alone.
 ChildProcess::Limits readerLimits();
-
-// The environment a reader is started with beside the inherited one: the C
-// library's heap given to the kernel's huge pages, where the kernel allows
-// them, which spares a parse of gtk.h some ten thousand page faults (about
-// a tenth of its time). Tunables already set are kept before it.
-std::vector<std::pair<std::string, std::string>> readerVariables();
 
 // Stops a reading from any thread: the reader working for it, or one
 // started for it later, is killed at once, and the reading ends as Stopped.

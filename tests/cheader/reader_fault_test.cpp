@@ -15,13 +15,11 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -144,27 +142,9 @@ std::vector<std::string> readerLimits(int pid) {
   return found;
 }
 
-// The first `length` bytes of the C library's tunables the reader started
-// with, from its environment. The library's start cuts the text in place at
-// each ':' between tunables; the cuts are read as the ':' they were.
-std::string readerTunables(int pid, std::size_t length) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-  std::string environment((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const std::string name = std::string(1, '\0') + "GLIBC_TUNABLES=";
-  std::size_t at = (std::string(1, '\0') + environment).find(name);
-  if (at == std::string::npos) return "(none)";
-  std::string tunables = environment.substr(at + name.size() - 1, length);
-  std::replace(tunables.begin(), tunables.end(), '\0', ':');
-  return tunables;
-}
-
-// Its limits, and its heap on huge pages with the tunables a user set kept.
 TEST_F(ReaderFault, TheReaderRunsUnderItsLimits) {
   fs::path header = folder_ / "steer.h";
   testfiles::writeFile(header, "stay\n" + kWhole);
-  const char* before = std::getenv("GLIBC_TUNABLES");
-  const std::string kept = before ? before : "";
-  setenv("GLIBC_TUNABLES", "glibc.malloc.tcache_count=7", 1);
   CHeaderFill::Pending pending =
       CHeaderFill::start(CHeaderFill::library(TOLVANE_CHEADER_FIXTURE), header);
   std::vector<childstate::Child> readers = childstate::children();
@@ -176,12 +156,6 @@ TEST_F(ReaderFault, TheReaderRunsUnderItsLimits) {
 #endif
   EXPECT_EQ(readerLimits(readers[0].pid),
             (std::vector<std::string>{"Max cpu time: 20 21", "Max address space: " + space}));
-  const std::string tunables = "glibc.malloc.tcache_count=7:glibc.malloc.hugetlb=1";
-  EXPECT_EQ(readerTunables(readers[0].pid, tunables.size()), tunables);
-  if (before)
-    setenv("GLIBC_TUNABLES", kept.c_str(), 1);
-  else
-    unsetenv("GLIBC_TUNABLES");
 }
 
 // However the program that started a reader ends, by a kill it cannot
