@@ -12,12 +12,14 @@ DESTDIR ?=
 # `make deb`: a tree of its own, built with Debian's flags.
 DEB_BUILD ?= build-deb
 # `make bench`: a Release tree of its own; BENCH_CPUS=0,1 runs the figures on
-# those cores only (as on a 2-core machine); BENCH_ONLY=header (or startup, a11y, import, reopen)
+# those cores only (as on a 2-core machine), BENCH_X_CPUS=2 the X server and
+# its window manager on another; BENCH_ONLY=header (or startup, a11y, import, reopen)
 # measures those figures alone and prints them; with BENCH_ONLY=import,
 # BENCH_LIBRARIES='libz;libgtk-x11-2.0' names the libraries to import.
 BENCH_BUILD ?= build-bench
 BENCH_ROUNDS ?= 11
 BENCH_CPUS ?=
+BENCH_X_CPUS ?=
 BENCH_ONLY ?=
 BENCH_LIBRARIES ?=
 # `make check-sanitize`: the suite built with ASan and UBSan in a tree of its
@@ -110,7 +112,8 @@ deb: deps-deb
 bench: deps-bench
 	$(CMAKE) -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BENCH=ON $(CMAKE_FLAGS)
 	$(CMAKE) --build $(BENCH_BUILD) -j $(JOBS) --target tolvane tolvane_bench bench_bare_window bench_drawn_watch bench_readelf_clock
-	$(if $(BENCH_CPUS),taskset -c $(BENCH_CPUS)) scripts/run-in-x python3 bench/run_bench.py \
+	$(if $(BENCH_X_CPUS),X_CPUS=$(BENCH_X_CPUS)) $(if $(BENCH_CPUS),taskset -c $(BENCH_CPUS)) \
+	  scripts/run-in-x python3 bench/run_bench.py \
 	  --build $(BENCH_BUILD) --rounds $(BENCH_ROUNDS) --results bench/results.md \
 	  $(if $(BENCH_ONLY),--only $(BENCH_ONLY)) $(if $(BENCH_LIBRARIES),--libraries "$(BENCH_LIBRARIES)")
 

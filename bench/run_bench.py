@@ -898,7 +898,9 @@ def main():
         "ratios; a ratio against a target is the median over the target.",
         "",
         f"- cores available to the run: {facts['cores_run']} (the machine has "
-        f"{facts['cores_machine']}); CPU: {facts['cpu']}",
+        f"{facts['cores_machine']}); CPU: {facts['cpu']}; the X server and its window "
+        f"manager on " + (f"cores {os.environ['X_CPUS']} apart"
+                          if os.environ.get("X_CPUS") else "the same cores"),
         f"- readelf: {facts['readelf']}",
         f"- GTK+: {facts['gtk']}; kernel {facts['kernel']}",
         f"- libraries: " + "; ".join(f"{label}: `{shown(lib)}`" for label, lib in real),
