@@ -4,6 +4,7 @@
 #include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
 #include "app/screen_update.hpp"
+#include "cheader/reader_process.hpp"
 #include "export/include_reader.hpp"
 #include "export/include_restore.hpp"
 #include "import/symbol_importer.hpp"
@@ -40,8 +41,10 @@ std::string existing(const std::string& fileBytes) {
 // The rows as the import gave them, before the file's bindings, as the
 // headers' fillings must see them; each filling then leaves them as ".h"
 // leaves the list, for the next header.
+// `spare`, a reader started ahead, reads the first header.
 void fillFromHeaders(const IncludeReader::Include& include, const IncludeRestore::Plan& plan,
                      std::vector<FunctionRow> asImported, const FillFromCHeader::Reader& read,
+                     ReaderProcess::Waiting& spare,
                      std::vector<IncludeRestore::UnreadHeader>& unread) {
   FunctionList& list = MainWindow::functionList();
   const CHeaderFill::Library library = CHeaderFill::library(MainWindow::pathFieldText());
@@ -49,10 +52,8 @@ void fillFromHeaders(const IncludeReader::Include& include, const IncludeRestore
   auto keeps = [&plan](int row) { return plan.keepsDeclaration(row); };
   for (const std::string& named : include.headers) {
     const std::string header = existing(named);
-    // No reader is started ahead for the file's headers.
-    ReaderProcess::Waiting none;
     std::optional<CHeaderFill::Filling> filling =
-        FillFromCHeader::readFor(read(library, header, none), asImported, header);
+        FillFromCHeader::readFor(read(library, header, spare), asImported, header);
     if (!filling) {
       unread.push_back({shownName(header), "its reading was stopped."});
       continue;
@@ -98,6 +99,9 @@ void run(const std::string& fileName, const std::function<void()>& beforeBox,
   const IncludeReader::Include& include = *reading.include;
 
   MainWindow::setPathField(existing(include.libraryPath));
+  // The first header's reader loads libclang while readelf lists.
+  ReaderProcess::Waiting spare =
+      include.headers.empty() ? ReaderProcess::Waiting() : ReaderProcess::prepare();
   // The bindings' names are looked at while readelf still lists.
   const IncludeRestore::Matcher matcher(include.bindings);
   IncludeRestore::Plan plan;
@@ -116,7 +120,7 @@ void run(const std::string& fileName, const std::function<void()>& beforeBox,
     // The restored rows are on the screen while the headers are read.
     MainWindow::applyEnableRule();
     ScreenUpdate::now();
-    fillFromHeaders(include, plan, std::move(asImported), read, unread);
+    fillFromHeaders(include, plan, std::move(asImported), read, spare, unread);
   }
   MainWindow::applyEnableRule();
   ScreenUpdate::now();
