@@ -132,7 +132,7 @@ Started started(GPid pid, UniqueFd output) {
   (void)fcntl(output.get(), F_SETPIPE_SZ, kPipeSize);
   auto exit = std::make_shared<ExitWatch>();
   reapInBackground(pid, exit);
-  return Started{pid, std::move(output), exit};
+  return Started{pid, std::move(output), exit, {}};
 }
 
 // Closes every descriptor from `from` up but `kept`; async-signal-safe.
