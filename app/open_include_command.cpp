@@ -64,10 +64,7 @@ void fillFromHeaders(const IncludeReader::Include& include, const IncludeRestore
     }
     try {
       FillFromCHeader::fill(list, *filling, unbound, keeps);
-      for (const CHeaderFill::RowChange& change : filling->changes) {
-        asImported[change.row].parameters = change.parameters;
-        if (change.returnType) asImported[change.row].returnType = *change.returnType;
-      }
+      CHeaderFill::apply(*filling, asImported);
     } catch (const std::bad_alloc&) {
       unread.push_back({shownName(header), "there is not enough memory to fill the rows from it."});
     }

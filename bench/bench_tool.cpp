@@ -35,6 +35,7 @@
 // repeated until there are N. Needs an X display (run under scripts/run-in-x),
 // except for readelf, pipe, header and clang-syntax.
 #include "app/event_wait.hpp"
+#include "app/list/declared_rows.hpp"
 #include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
 #include "app/toolkit_owners.hpp"
@@ -467,15 +468,7 @@ double infoShownCpuMs = 0;
 
 // Processor time (user and system) of this process and of its children
 // waited for, readelf among them, in milliseconds.
-double cpuMsWithChildren() {
-  double ms = 0;
-  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-    struct rusage usage {};
-    getrusage(who, &usage);
-    for (const timeval& t : {usage.ru_utime, usage.ru_stime}) ms += t.tv_sec * 1e3 + t.tv_usec / 1e3;
-  }
-  return ms;
-}
+double cpuMsWithChildren() { return ownCpuMs() + childrenCpuMs(); }
 
 gboolean closeInfo(gpointer box) {
   gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
@@ -498,9 +491,7 @@ gboolean onShown(GSignalInvocationHint*, guint, const GValue* values, gpointer) 
 // export writes it) until the "Info" box that ends it is shown, the rows
 // painted before it; in turns, in one window.
 int runReopen(const std::string& lib) {
-  std::vector<FunctionRow> rows = ListingReader(lib, UINT64_MAX).takeRows();
-  if (rows.empty()) fail("no functions in " + lib);
-  for (FunctionRow& row : rows) row.ticked = true;
+  std::vector<FunctionRow> rows = importedRows(lib);
   char folder[] = "/tmp/tolvane-bench-reopen.XXXXXX";
   if (!mkdtemp(folder)) fail("no temporary folder");
   const std::string include = std::string(folder) + "/all.pb";
@@ -575,16 +566,12 @@ int runClear(int count, const std::string& lib) {
 // use with the declarations alone held, against before the fill).
 int runExportWithHeader(int count, const std::string& lib, const std::string& header) {
   std::vector<FunctionRow> rows = importedRows(lib);
-  if (rows.empty()) fail("no functions in " + lib);
   double heapBefore = heapInUse();
   std::shared_ptr<const CDeclarations::Declarations> declarations;
   {
     CHeaderFill::Filling filling = CHeaderFill::fill(rows, lib, header);
     if (!filling.filled || !filling.declarations) fail("the header filled nothing: " + filling.message);
-    for (const CHeaderFill::RowChange& change : filling.changes) {
-      rows[change.row].parameters = change.parameters;
-      if (change.returnType) rows[change.row].returnType = *change.returnType;
-    }
+    CHeaderFill::apply(filling, rows);
     declarations = filling.declarations;
   }
   malloc_trim(0);
@@ -595,11 +582,12 @@ int runExportWithHeader(int count, const std::string& lib, const std::string& he
   for (int i = 0; i < count; ++i) ticked.push_back(rows[i % rows.size()]);
   HeaderBuilder::Extras extras;
   extras.soname = ElfTables::soname(lib);
-  for (std::size_t i = 0; i < ticked.size(); ++i) {
-    auto found = declarations->functions.find(ticked[i].name);
-    if (found == declarations->functions.end()) continue;
-    extras.declared.push_back({i, {declarations.get(), &found->second, ticked[i].name}});
-  }
+  // As the list keeps the header for its rows and the export asks for them.
+  DeclaredRows kept;
+  std::vector<DeclaredRows::Row> every(ticked.size());
+  for (std::size_t i = 0; i < every.size(); ++i) every[i].row = int(i);
+  kept.add(declarations, every);
+  extras.declared = kept.declared(ticked);
   auto buildStart = Clock::now();
   std::string text = HeaderBuilder::build(lib, ticked, extras);
   double buildMs = msSince(buildStart);

@@ -208,4 +208,11 @@ std::string startingFolder(const std::string& libraryPath) {
   return startingFolder(library(libraryPath));
 }
 
+void apply(const Filling& filling, std::vector<FunctionRow>& rows) {
+  for (const RowChange& change : filling.changes) {
+    rows[change.row].parameters = change.parameters;
+    if (change.returnType) rows[change.row].returnType = *change.returnType;
+  }
+}
+
 }  // namespace CHeaderFill

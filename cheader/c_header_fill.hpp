@@ -106,6 +106,10 @@ Filling finish(Pending pending, const std::vector<FunctionRow>& rows);
 Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
              const std::string& header);
 
+// `rows` as `filling`'s changes leave them: each change's Parameter(s), and
+// its return type where it has one, written into the row it names.
+void apply(const Filling& filling, std::vector<FunctionRow>& rows);
+
 // The folder the header chooser opens in for a library: the include folder
 // of the pkg-config package that links it, or "/usr/include/"; it ends in
 // "/".
