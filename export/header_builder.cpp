@@ -1,5 +1,6 @@
 #include "export/header_builder.hpp"
 
+#include "export/include_lines.hpp"
 #include "util/purebasic_names.hpp"
 #include "util/text.hpp"
 
@@ -37,7 +38,7 @@ struct LineParts {
   static constexpr std::string_view prototype = "PrototypeC.";
   static constexpr std::string_view proto = " proto_";
   static constexpr std::string_view bindingProto = ".proto_";
-  static constexpr std::string_view getFunction = " = GetFunction (";
+  static constexpr std::string_view getFunction = IncludeLines::kGetFunction;
   static constexpr std::string_view openQuote = ",\"";
   static constexpr std::string_view closeQuote = "\")\r\n";
 };
@@ -108,7 +109,7 @@ std::string libraryBlock(const std::string& libraryPath, const std::string& hand
   appendText(block, handle);
   block += ".i\r\n";
   appendText(block, handle);
-  block += " = OpenLibrary (#PB_Any,\"";
+  block += IncludeLines::kOpenLibrary;
   appendText(block, libraryPath);
   block += "\")\r\n";
   if (retry) {
@@ -118,7 +119,7 @@ std::string libraryBlock(const std::string& libraryPath, const std::string& hand
     appendText(block, handle);
     block += " : ";
     appendText(block, handle);
-    block += " = OpenLibrary (#PB_Any,\"";
+    block += IncludeLines::kOpenLibrary;
     block += *soname;
     block += "\") : EndIf\r\n";
   }

@@ -2,6 +2,7 @@
 
 #include "export/c_type_text.hpp"
 #include "export/constant_text.hpp"
+#include "export/include_lines.hpp"
 
 #include <unordered_set>
 
@@ -27,7 +28,8 @@ std::string text(const std::vector<Bound>& bound) {
   CTypeText::Names names;
   for (const Bound& each : bound) {
     if (!written.insert(each.header).second) continue;
-    block += "; From the C header " + each.header->header + "\r\n";
+    block += IncludeLines::kHeaderHeading;
+    block += each.header->header + "\r\n";
     // The macros first, then the enumerators: one namespace of constants.
     ConstantText::append(block, each.header->constants, names.constants);
     CTypeText::append(block, *each.header, bound, names);

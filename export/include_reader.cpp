@@ -1,6 +1,7 @@
 #include "export/include_reader.hpp"
 
 #include "dialogs/return_types.hpp"
+#include "export/include_lines.hpp"
 #include "util/text.hpp"
 #include "util/unique.hpp"
 
@@ -26,25 +27,20 @@ namespace {
 
 using std::string_view;
 
-constexpr string_view kHeading = "; From the C header ";
-constexpr string_view kOpenLibrary = " = OpenLibrary (#PB_Any,\"";
-constexpr string_view kGetFunction = " = GetFunction (";
-
-bool startsWith(string_view text, string_view start) { return text.substr(0, start.size()) == start; }
-bool endsWith(string_view text, string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
+using IncludeLines::kGetFunction;
+using IncludeLines::kOpenLibrary;
+using IncludeLines::kHeaderHeading;
 
 // Takes `start` off the front of `text`; false (and `text` unchanged) when
 // it is not there.
 bool take(string_view& text, string_view start) {
-  if (!startsWith(text, start)) return false;
+  if (!text.starts_with(start)) return false;
   text.remove_prefix(start.size());
   return true;
 }
 
 bool takeEnd(string_view& text, string_view end) {
-  if (!endsWith(text, end)) return false;
+  if (!text.ends_with(end)) return false;
   text.remove_suffix(end.size());
   return true;
 }
@@ -87,7 +83,7 @@ string_view declaredHandle(string_view line) {
   bool declared = take(handle, "Global ") ? takeEnd(handle, ".i")
                                           : take(handle, "Define.l ") || take(handle, "Define.i ");
   if (!declared) return {};
-  if (!startsWith(handle, "hLib_") || handle.find(' ') != string_view::npos) return {};
+  if (!handle.starts_with("hLib_") || handle.find(' ') != string_view::npos) return {};
   return handle;
 }
 
@@ -186,7 +182,7 @@ LibraryBlock readLibraryBlock(const std::vector<string_view>& lines, std::size_t
     ++i;
   }
   if (line(i) != "If Not " + h) return cut(i);
-  if (!startsWith(trimmed(line(++i)), "Debug ")) return cut(i);
+  if (!trimmed(line(++i)).starts_with("Debug ")) return cut(i);
   if (trimmed(line(++i)) != "End") return cut(i);
   ++i;
   if (line(i) != "Endif" && line(i) != "EndIf") return cut(i);
@@ -204,7 +200,7 @@ std::string readHeaderBlock(const std::vector<string_view>& lines, std::size_t e
   for (std::size_t i = 0; i < end; ++i) {
     if (lines[i].empty()) continue;
     string_view header = lines[i];
-    bool heading = take(header, kHeading) && !header.empty();
+    bool heading = take(header, kHeaderHeading) && !header.empty();
     if (first && !heading) return lineProblem(i, "is not a line Tolvane writes");
     first = false;
     if (!heading) continue;
@@ -273,7 +269,7 @@ Reading parse(std::string_view bytes) {
   prototypes.reserve(at - first);
   commented.reserve(at - first);
   for (std::size_t i = first; i + 1 < at; ++i) {
-    bool comment = startsWith(lines[i], ";");
+    bool comment = lines[i].starts_with(";");
     if (comment) ++i;  // a comment stands right above its prototype
     std::optional<Prototype> prototype = i + 1 < at ? prototypeOf(lines[i]) : std::nullopt;
     if (!prototype) return refused(lineProblem(i, "is not a line Tolvane writes"));
