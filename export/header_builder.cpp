@@ -47,16 +47,7 @@ struct LineParts {
 // in it would end the statement's line early and leave a lone line end in
 // the file; each is written as a blank instead, so every statement keeps
 // its one line.
-void appendText(std::string& out, std::string_view text) {
-  std::size_t start = out.size();
-  out += text;
-  // Two memchr passes: find_first_of would test every character against
-  // both line ends one at a time.
-  if (text.find('\r') == std::string_view::npos && text.find('\n') == std::string_view::npos)
-    return;
-  for (std::size_t i = start; i < out.size(); ++i)
-    if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
-}
+void appendText(std::string& out, std::string_view text) { Text::appendOnOneLine(out, text); }
 
 void appendPrototype(std::string& out, const FunctionRow& row, bool validName,
                      std::string& scratch) {

@@ -3,6 +3,7 @@
 #include "export/c_type_text.hpp"
 #include "export/constant_text.hpp"
 #include "export/include_lines.hpp"
+#include "util/text.hpp"
 
 #include <unordered_set>
 
@@ -12,10 +13,7 @@ std::string comment(const Bound& bound) {
   std::string line = "; ";
   if (bound.binding == Bound::Binding::Variadic) line += "variadic: ";
   if (bound.binding == Bound::Binding::Unbindable) line += "cannot be bound by a prototype: ";
-  std::size_t start = line.size();
-  line += bound.function->declaration;
-  for (std::size_t i = start; i < line.size(); ++i)
-    if (line[i] == '\r' || line[i] == '\n') line[i] = ' ';
+  Text::appendOnOneLine(line, bound.function->declaration);
   return line + "\r\n";
 }
 

@@ -20,4 +20,15 @@ std::vector<std::string> split(std::string_view text, char separator) {
   }
 }
 
+void appendOnOneLine(std::string& out, std::string_view text) {
+  std::size_t start = out.size();
+  out += text;
+  // Two memchr passes: find_first_of would test every character against
+  // both line ends one at a time.
+  if (text.find('\r') == std::string_view::npos && text.find('\n') == std::string_view::npos)
+    return;
+  for (std::size_t i = start; i < out.size(); ++i)
+    if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
+}
+
 }  // namespace Text

@@ -101,4 +101,8 @@ std::string trimSpaces(std::string_view text);
 // for a text without a separator, two empty parts for the separator alone.
 std::vector<std::string> split(std::string_view text, char separator);
 
+// Appends `text` to `out` with each CR and LF in it written as a blank, so
+// that it stays on the line it is put on.
+void appendOnOneLine(std::string& out, std::string_view text);
+
 }  // namespace Text
