@@ -32,18 +32,6 @@ int width(IntegerType type) {
   }
 }
 
-bool isSigned(IntegerType type) {
-  switch (type) {
-    case IntegerType::Char:  // plain char is signed on x86-64
-    case IntegerType::SignedChar:
-    case IntegerType::Short:
-    case IntegerType::Int:
-    case IntegerType::Long:
-    case IntegerType::LongLong: return true;
-    default: return false;
-  }
-}
-
 // The conversion rank of a type at or above int.
 int rank(IntegerType type) {
   switch (type) {

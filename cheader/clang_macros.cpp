@@ -142,12 +142,6 @@ std::optional<IntegerType> integerType(CXType type) {
   }
 }
 
-bool isUnsigned(IntegerType type) {
-  return type == IntegerType::Bool || type == IntegerType::UnsignedChar ||
-         type == IntegerType::UnsignedShort || type == IntegerType::UnsignedInt ||
-         type == IntegerType::UnsignedLong || type == IntegerType::UnsignedLongLong;
-}
-
 // The unit as the evaluation asks for it: macros read from their tokens when
 // first named, enumerators and typedefs gathered when first asked for.
 class ClangUnit : public MacroValue::Unit {
@@ -196,9 +190,9 @@ class ClangUnit : public MacroValue::Unit {
       auto visit = [](CXCursor child, CXCursor, CXClientData data) {
         auto& [self, type] = *static_cast<std::pair<ClangUnit*, IntegerType>*>(data);
         if (clang_getCursorKind(child) != CXCursor_EnumConstantDecl) return CXChildVisit_Continue;
-        std::uint64_t bits = isUnsigned(type) ? clang_getEnumConstantDeclUnsignedValue(child)
+        std::uint64_t bits = !MacroValue::isSigned(type) ? clang_getEnumConstantDeclUnsignedValue(child)
                                               : static_cast<std::uint64_t>(clang_getEnumConstantDeclValue(child));
-        bool fitsInt = isUnsigned(type) ? bits <= INT_MAX
+        bool fitsInt = !MacroValue::isSigned(type) ? bits <= INT_MAX
                                         : static_cast<std::int64_t>(bits) >= INT_MIN &&
                                               static_cast<std::int64_t>(bits) <= INT_MAX;
         self->enumerators_.insert_or_assign(self->spelled_.emplace_back(text(clang_getCursorSpelling(child))),

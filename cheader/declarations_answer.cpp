@@ -70,16 +70,7 @@ void appendType(std::string& out, const TypeUse& use) {
   }
 }
 
-// An unsigned number as the answer writes it: decimal digits only.
-template <typename Number>
-std::optional<Number> numberOf(std::string_view digits) {
-  Number value = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || digits[0] == '-' || error != std::errc() ||
-      end != digits.data() + digits.size())
-    return std::nullopt;
-  return value;
-}
+using ReaderAnswer::numberOf;
 
 std::optional<std::int64_t> signedOf(std::string_view digits) {
   bool negative = digits.starts_with('-');

@@ -40,6 +40,19 @@ enum class IntegerType : std::uint8_t {
   Int, UnsignedInt, Long, UnsignedLong, LongLong, UnsignedLongLong,
 };
 
+// Whether values of `type` are signed (plain char is, on x86-64; bool is not).
+inline bool isSigned(IntegerType type) {
+  switch (type) {
+    case IntegerType::Char:
+    case IntegerType::SignedChar:
+    case IntegerType::Short:
+    case IntegerType::Int:
+    case IntegerType::Long:
+    case IntegerType::LongLong: return true;
+    default: return false;
+  }
+}
+
 // An integer of `type` whose value's 64 bits are `bits` (sign-extended for a
 // signed type).
 struct Integer {

@@ -200,15 +200,6 @@ std::optional<std::string> unescaped(std::string_view value) {
   return bytes;
 }
 
-template <typename Number>
-std::optional<Number> numberOf(std::string_view digits) {
-  Number value{};
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-    return std::nullopt;
-  return value;
-}
-
 // One "constant" line into `reading`, its name added to `names`; false when
 // it is not one.
 bool addConstant(std::string_view line, std::vector<std::string_view>& fields,

@@ -41,7 +41,9 @@
 
 #include "cheader/c_declarations.hpp"
 
+#include <charconv>
 #include <memory>
+#include <system_error>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +59,17 @@ inline constexpr int kOverLimitsExit = 3;
 // any other word).
 std::string_view wordOf(TypeTable::CType type);
 std::optional<TypeTable::CType> typeOf(std::string_view word);
+
+// A number of the answer's: the whole of `digits` read as `Number` (an
+// unsigned one takes no sign); nullopt for anything else.
+template <typename Number>
+std::optional<Number> numberOf(std::string_view digits) {
+  Number value{};
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+    return std::nullopt;
+  return value;
+}
 
 // The answer for `reading`, whose status is Read or Unparsed; an invalid
 // prototype is told by its name alone. A real constant is finite.
