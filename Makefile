@@ -15,8 +15,11 @@ DEB_BUILD ?= build-deb
 # those cores only (as on a 2-core machine), BENCH_X_CPUS=2 the X server and
 # its window manager on another; BENCH_ONLY=header (or startup, a11y, import, reopen)
 # measures those figures alone and prints them; with BENCH_ONLY=import,
-# BENCH_LIBRARIES='libz;libgtk-x11-2.0' names the libraries to import.
+# BENCH_LIBRARIES='libz;libgtk-x11-2.0' names the libraries to import;
+# BENCH_RESULTS names the file a whole run writes (BENCH_CPUS=0 with
+# BENCH_RESULTS=bench/results-one-core.md: the same figures on one core).
 BENCH_BUILD ?= build-bench
+BENCH_RESULTS ?= bench/results.md
 BENCH_ROUNDS ?= 11
 BENCH_CPUS ?=
 BENCH_X_CPUS ?=
@@ -114,7 +117,7 @@ bench: deps-bench
 	$(CMAKE) --build $(BENCH_BUILD) -j $(JOBS) --target tolvane tolvane_bench bench_bare_window bench_drawn_watch bench_readelf_clock
 	$(if $(BENCH_X_CPUS),X_CPUS=$(BENCH_X_CPUS)) $(if $(BENCH_CPUS),taskset -c $(BENCH_CPUS)) \
 	  scripts/run-in-x python3 bench/run_bench.py \
-	  --build $(BENCH_BUILD) --rounds $(BENCH_ROUNDS) --results bench/results.md \
+	  --build $(BENCH_BUILD) --rounds $(BENCH_ROUNDS) --results $(BENCH_RESULTS) \
 	  $(if $(BENCH_ONLY),--only $(BENCH_ONLY)) $(if $(BENCH_LIBRARIES),--libraries "$(BENCH_LIBRARIES)")
 
 # Every tree the targets above build in (tests/install/make_clean_test.sh
