@@ -207,6 +207,7 @@ class Writer {
                      std::vector<Item>& items);
   void unionMembers(const Record& record, std::uint64_t base, const std::string& owner,
                     std::vector<Member>& members);
+  Item unionGroup(const Record& record, std::uint64_t base, const std::string& owner);
   std::optional<Member> member(const Field& field, std::uint64_t base, const std::string& owner);
   void bitFields(const Record& record, std::size_t& i, std::uint64_t base, std::uint64_t end,
                  std::vector<Member>& into);
@@ -394,6 +395,19 @@ void Writer::unionMembers(const Record& record, std::uint64_t base, const std::s
   }
 }
 
+// The union at `base` as one StructureUnion group, as large as clang makes
+// the union whichever way PureBasic rounds the group.
+Item Writer::unionGroup(const Record& record, std::uint64_t base,
+                          const std::string& owner) {
+  Item group{true, {}};
+  unionMembers(record, base, owner, group.members);
+  std::uint64_t largest = 0;
+  for (const Member& each : group.members) largest = std::max(largest, each.size);
+  if (largest < record.size)
+    group.members.push_back(bytes("size", base, record.size, "the union's size"));
+  return group;
+}
+
 void Writer::structMembers(const Record& record, std::uint64_t base, const std::string& owner,
                            std::vector<Item>& items) {
   for (std::size_t i = 0; i < record.fields.size(); ++i) {
@@ -408,15 +422,7 @@ void Writer::structMembers(const Record& record, std::uint64_t base, const std::
         structMembers(inner, offset, owner, items);
         continue;
       }
-      Item group{true, {}};
-      unionMembers(inner, offset, owner, group.members);
-      std::uint64_t largest = 0;
-      for (const Member& each : group.members) largest = std::max(largest, each.size);
-      // The group is as large as clang makes the union, whichever way
-      // PureBasic rounds a StructureUnion.
-      if (largest < inner.size)
-        group.members.push_back(bytes("size", offset, inner.size, "the union's size"));
-      items.push_back(std::move(group));
+      items.push_back(unionGroup(inner, offset, owner));
     } else if (std::optional<Member> made = member(field, base, owner)) {
       items.push_back({false, {std::move(*made)}});
     }
@@ -442,13 +448,7 @@ std::optional<CTypeText::Writer::Layout> Writer::writeRecord(std::uint32_t index
   std::string owner = *name;
   std::vector<Item> items;
   if (record.isUnion) {
-    Item group{true, {}};
-    unionMembers(record, 0, owner, group.members);
-    std::uint64_t largest = 0;
-    for (const Member& each : group.members) largest = std::max(largest, each.size);
-    if (largest < record.size)
-      group.members.push_back(bytes("size", 0, record.size, "the union's size"));
-    items.push_back(std::move(group));
+    items.push_back(unionGroup(record, 0, owner));
   } else {
     structMembers(record, 0, owner, items);
   }

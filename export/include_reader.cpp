@@ -112,6 +112,7 @@ bool isSymbol(string_view name) {
 
 struct Prototype {
   string_view letter, name, parameters;
+  bool commented = false;  // the C declaration's comment line stood above it
 };
 
 // "Prototype[C].L proto_NAME(PARAMETERS)"; nullopt for any other line.
@@ -265,16 +266,14 @@ Reading parse(std::string_view bytes) {
     if (!problem.empty()) return refused(problem);
   }
   std::vector<Prototype> prototypes;
-  std::vector<bool> commented;
   prototypes.reserve(at - first);
-  commented.reserve(at - first);
   for (std::size_t i = first; i + 1 < at; ++i) {
     bool comment = lines[i].starts_with(";");
     if (comment) ++i;  // a comment stands right above its prototype
     std::optional<Prototype> prototype = i + 1 < at ? prototypeOf(lines[i]) : std::nullopt;
     if (!prototype) return refused(lineProblem(i, "is not a line Tolvane writes"));
+    prototype->commented = comment;
     prototypes.push_back(*prototype);
-    commented.push_back(comment);
   }
 
   include.bindings.reserve(prototypes.size());
@@ -291,7 +290,7 @@ Reading parse(std::string_view bytes) {
     if (!isSymbol(binding->quoted))
       return refused(lineProblem(i, "names no function that a library could define"));
     include.bindings.push_back({fromFileBytes(binding->quoted), fromFileBytes(prototype.parameters),
-                                returnTypeOf(prototype.letter), commented[count]});
+                                returnTypeOf(prototype.letter), prototype.commented});
     ++count;
   }
   if (count < prototypes.size())
