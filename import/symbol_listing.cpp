@@ -108,13 +108,15 @@ Parser::Parser(NameSink sink, TitleSink titles)
     char byte = static_cast<char>(b);
     std::size_t result = std::mbrtowc(&wide, &byte, 1, &state);
     plainAscii_[b] = result <= 1 && wide == static_cast<wchar_t>(b);
-    runByte_[b] = plainAscii_[b] && isOrdinary(static_cast<unsigned char>(b));
     lowerAscii_[b] = towlower(static_cast<wint_t>(b));
     asciiPlain_ = asciiPlain_ && plainAscii_[b];
     if (!plainAscii_[b]) continue;
     // A tab is a separator too, but one that wholeLines leaves to the
     // byte-by-byte reading: readelf writes none.
-    kind_[b] = runByte_[b] ? kRun : b == ' ' ? kBlank : b == '\n' ? kLineFeed : kOther;
+    kind_[b] = isOrdinary(static_cast<unsigned char>(b)) ? kRun
+               : b == ' '                                  ? kBlank
+               : b == '\n'                                 ? kLineFeed
+                                                           : kOther;
   }
   type_.reserve(16);
   ndx_.reserve(16);
@@ -270,7 +272,7 @@ const char* Parser::plainBytes(const char* p, const char* end) {
   if (line_ == Line::Passed && isOrdinary(byte)) {
     blanksBefore();
     const char* start = p;
-    while (++p < end && runByte_[static_cast<unsigned char>(*p)]) {
+    while (++p < end && kind_[static_cast<unsigned char>(*p)] == kRun) {
     }
     std::string_view run(start, p - start);
     if (titleLine_) keepForTitle(run);

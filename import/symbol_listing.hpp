@@ -126,10 +126,9 @@ class Parser {
   // Bytes 0..127 that decode to themselves from the initial shift state take
   // a fast path that skips the multibyte decoder.
   bool plainAscii_[128] = {};
-  // Plain bytes that are neither blanks nor line or record ends; indexed by
-  // any byte, false from 128 up.
-  bool runByte_[256] = {};
-  // What wholeLines makes of each byte (a ByteKind in symbol_listing.cpp).
+  // What each byte is to the reading (a ByteKind in symbol_listing.cpp):
+  // among them the plain bytes that are neither blanks nor line or record
+  // ends, the runs of a field; none from 128 up.
   unsigned char kind_[256] = {};
   // Every byte 0..127 is plain: the kinds follow from the bytes alone.
   bool asciiPlain_ = true;
