@@ -1,6 +1,7 @@
 #include "util/child_process.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -133,6 +134,26 @@ Started started(GPid pid, UniqueFd output) {
   auto exit = std::make_shared<ExitWatch>();
   reapInBackground(pid, exit);
   return Started{pid, std::move(output), exit, {}};
+}
+
+// A child that posix_spawn starts begins on this thread's core, and this
+// thread, woken as the child execs, takes the core back from it: the child
+// then waits there, runnable, until this thread blocks, while another core
+// may stand idle, since a woken thread is not moved to an idle core on
+// every machine. Moved off this core once and given back every core it may
+// use, the child runs from the start beside this thread. Where it may use
+// one core only, or nothing can be learned, it is left where it is.
+void moveOffThisCore(pid_t child) {
+  cpu_set_t allowed;
+  if (sched_getaffinity(child, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) return;
+  const int here = sched_getcpu();
+  if (here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, &allowed)) return;
+  cpu_set_t elsewhere = allowed;
+  CPU_CLR(here, &elsewhere);
+  if (sched_setaffinity(child, sizeof elsewhere, &elsewhere) != 0) return;
+  // Given back at once: the child stays where it was moved to, and from
+  // there on the scheduler places it as any other.
+  (void)sched_setaffinity(child, sizeof allowed, &allowed);
 }
 
 // Closes every descriptor from `from` up but `kept`; async-signal-safe.
@@ -307,6 +328,7 @@ std::optional<Started> startWithOutputPipe(
   // program that cannot be run as an error, with no child left behind.
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environment.get()) != 0)
     return std::nullopt;
+  moveOffThisCore(pid);
   input.reset();  // the child holds the writing end: its exit ends the output
   return started(pid, std::move(output));
 }
