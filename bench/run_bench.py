@@ -99,6 +99,8 @@ TARGETS = {
     "header": 1.15,     # x clang -fsyntax-only
     "header-mb": 2.0,   # resident set back within this after a fill
     "header-own": 5.0,  # ms from the reader's last byte to the painted list
+    # ".h" from the Return to the painted list, x clang -fsyntax-only, by header
+    "header-outside": {"libz, zlib.h": 0.5, "libgtk-x11-2.0, gtk/gtk.h": 1.0},
     "kept-mb": 10.0,    # what the list keeps of gtk/gtk.h for the export
 }
 # Runs of ".h" in one window from outside: the first fills the list and is
@@ -529,7 +531,7 @@ class Bench:
             lambda: run_keyed([self.tool, "clang-syntax", lib, header])["clang_ms"], tolvane,
             lambda: run_keyed([self.tool, "header-window", lib, header]))
         ratio = ratio_of(first, clang)
-        target = TARGETS["header"]
+        target = TARGETS["header-outside"][label]
         self.add(f".h from outside, {label}, Return to painted list", median(first), "ms",
                  "clang-14 -fsyntax-only, same flags", median(clang), ratio,
                  f"<= {target:.2f}x", ratio <= target)
