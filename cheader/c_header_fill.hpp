@@ -102,7 +102,8 @@ Filling finish(Pending pending, const std::vector<FunctionRow>& rows);
 // `rows`: only rows still as imported (empty Parameter(s), Return-Type
 // "Long") whose name the header declares as a function that a prototype can
 // express. The header is parsed by the header reader program, which has
-// exited when this returns: libclang is never loaded into this process.
+// ended, or been killed, when this returns (ReaderProcess::read): libclang
+// is never loaded into this process.
 Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
              const std::string& header);
 
