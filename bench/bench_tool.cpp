@@ -35,6 +35,7 @@
 // repeated until there are N. Needs an X display (run under scripts/run-in-x),
 // except for readelf, pipe, header and clang-syntax.
 #include "app/event_wait.hpp"
+#include "app/fill_from_c_header_command.hpp"
 #include "app/list/declared_rows.hpp"
 #include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
@@ -424,10 +425,9 @@ int runHeaderWindow(const std::string& lib, const std::string& header) {
   CHeaderFill::Filling filling = CHeaderFill::fill(list.rows(), lib, header);
   if (!filling.filled) fail(filling.message);
   auto applyStart = Clock::now();
-  for (const CHeaderFill::RowChange& change : filling.changes) {
-    list.setCellText(change.row, kParametersColumn, change.parameters);
-    if (change.returnType) list.setCellText(change.row, kReturnTypeColumn, *change.returnType);
-  }
+  // As the ".h" command writes them: the rows' texts, and what the header
+  // declares kept for the export.
+  FillFromCHeader::fill(list, filling);
   print("apply_ms", msSince(applyStart));
   auto paintStart = Clock::now();
   runUntilListPainted();

@@ -18,13 +18,7 @@ namespace CHeaderFill {
 
 // A row the header fills: its new Parameter(s) text and, unless the
 // function returns void, its new Return-Type text.
-struct RowChange {
-  int row = 0;
-  std::string parameters;
-  std::optional<std::string> returnType;
-
-  bool operator==(const RowChange&) const = default;
-};
+using ::RowChange;
 
 // The outcome of reading `header` for a list's rows: the changes to make
 // and the text of the box that tells it ("Info" when `filled` is true,
