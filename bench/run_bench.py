@@ -538,7 +538,7 @@ class Bench:
         for part, key in (("the changes written into the list", "apply_ms"),
                           ("until painted", "paint_ms"),
                           ("the answer's last byte read to the fill's end (decoding its rest, "
-                           "the changes, the reader's exit)", "answer_to_filled_ms")):
+                           "the changes)", "answer_to_filled_ms")):
             self.add(f"  parts: {part}", median([v[key] for v in window]), "ms", "", None, None,
                      "", None)
         own = median([v["answer_to_painted_ms"] for v in window])
@@ -731,11 +731,12 @@ HEADER_HOW = (
     "figure's. The resident set is read from /proc before the first run (after the import, "
     "whose chooser has set up what every file chooser shares) and after each run, its box "
     "dismissed. The parts: `tolvane_bench header-window LIB H` imports the library into the "
-    "real main window, reads the header, and times the changes written with "
-    "FunctionList::setCellText and the list until painted; Tolvane's own part is from the "
-    "reader's answer read to its last byte (CHeaderFill::Filling::answered) to the painted list: "
-    "the rest of the answer decoded, the rows' changes, the wait for the reader's exit, the "
-    "changes written and painted.")
+    "real main window, reads the header, and times the changes written as the command writes "
+    "them (FillFromCHeader::fill: FunctionList::setRowTexts, one batch, and the declarations "
+    "kept) and the list until painted; Tolvane's own part is from the reader's answer read to "
+    "its last byte (CHeaderFill::Filling::answered) to the painted list: the rest of the answer "
+    "decoded, the rows' changes, the changes written and painted (a whole answer does not wait "
+    "for the reader's exit).")
 
 
 def real_libraries(notes):
