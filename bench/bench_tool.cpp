@@ -433,8 +433,8 @@ int runHeaderWindow(const std::string& lib, const std::string& header) {
   runUntilListPainted();
   print("paint_ms", msSince(paintStart));
   if (!filling.answered) fail("the fill tells no answer's end");
-  // Decoding the answer's rest, the rows' changes, the reader's exit, the
-  // changes written and painted.
+  // Decoding the answer's rest, the rows' changes, the changes written and
+  // painted.
   print("answer_to_painted_ms", msSince(*filling.answered));
   print("answer_to_filled_ms",
         std::chrono::duration<double, std::milli>(applyStart - *filling.answered).count());
