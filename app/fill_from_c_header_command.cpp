@@ -6,8 +6,10 @@
 #include "app/screen_update.hpp"
 #include "util/unique.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -150,13 +152,16 @@ void fill(FunctionList& list, const CHeaderFill::Filling& filling,
   using Binding = DeclaredRows::Binding;
   std::vector<DeclaredRows::Row> declared;
   declared.reserve(filling.changes.size() + filling.variadic.size() + filling.unbindable.size());
-  for (const CHeaderFill::RowChange& change : filling.changes) {
-    if (!changes || changes(change.row)) {
-      list.setCellText(change.row, kParametersColumn, change.parameters);
-      if (change.returnType) list.setCellText(change.row, kReturnTypeColumn, *change.returnType);
-    }
-    if (!keeps || keeps(change.row)) declared.push_back({change.row, Binding::Prototype});
+  if (changes) {
+    std::vector<RowChange> taken;
+    std::copy_if(filling.changes.begin(), filling.changes.end(), std::back_inserter(taken),
+                 [&](const RowChange& change) { return changes(change.row); });
+    list.setRowTexts(taken);
+  } else {
+    list.setRowTexts(filling.changes);
   }
+  for (const RowChange& change : filling.changes)
+    if (!keeps || keeps(change.row)) declared.push_back({change.row, Binding::Prototype});
   for (int row : filling.variadic)
     if (!keeps || keeps(row)) declared.push_back({row, Binding::Variadic});
   for (int row : filling.unbindable)

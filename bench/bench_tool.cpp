@@ -35,6 +35,7 @@
 // repeated until there are N. Needs an X display (run under scripts/run-in-x),
 // except for readelf, pipe, header and clang-syntax.
 #include "app/event_wait.hpp"
+#include "app/fill_from_c_header_command.hpp"
 #include "app/list/declared_rows.hpp"
 #include "app/list/function_list.hpp"
 #include "app/main_window.hpp"
@@ -424,17 +425,16 @@ int runHeaderWindow(const std::string& lib, const std::string& header) {
   CHeaderFill::Filling filling = CHeaderFill::fill(list.rows(), lib, header);
   if (!filling.filled) fail(filling.message);
   auto applyStart = Clock::now();
-  for (const CHeaderFill::RowChange& change : filling.changes) {
-    list.setCellText(change.row, kParametersColumn, change.parameters);
-    if (change.returnType) list.setCellText(change.row, kReturnTypeColumn, *change.returnType);
-  }
+  // As the ".h" command writes them: the rows' texts, and what the header
+  // declares kept for the export.
+  FillFromCHeader::fill(list, filling);
   print("apply_ms", msSince(applyStart));
   auto paintStart = Clock::now();
   runUntilListPainted();
   print("paint_ms", msSince(paintStart));
   if (!filling.answered) fail("the fill tells no answer's end");
-  // Decoding the answer's rest, the rows' changes, the reader's exit, the
-  // changes written and painted.
+  // Decoding the answer's rest, the rows' changes, the changes written and
+  // painted.
   print("answer_to_painted_ms", msSince(*filling.answered));
   print("answer_to_filled_ms",
         std::chrono::duration<double, std::milli>(applyStart - *filling.answered).count());

@@ -99,6 +99,8 @@ TARGETS = {
     "header": 1.15,     # x clang -fsyntax-only
     "header-mb": 2.0,   # resident set back within this after a fill
     "header-own": 5.0,  # ms from the reader's last byte to the painted list
+    # ".h" from the Return to the painted list, x clang -fsyntax-only, by header
+    "header-outside": {"libz, zlib.h": 0.5, "libgtk-x11-2.0, gtk/gtk.h": 1.0},
     "kept-mb": 10.0,    # what the list keeps of gtk/gtk.h for the export
 }
 # Runs of ".h" in one window from outside: the first fills the list and is
@@ -529,14 +531,14 @@ class Bench:
             lambda: run_keyed([self.tool, "clang-syntax", lib, header])["clang_ms"], tolvane,
             lambda: run_keyed([self.tool, "header-window", lib, header]))
         ratio = ratio_of(first, clang)
-        target = TARGETS["header"]
+        target = TARGETS["header-outside"][label]
         self.add(f".h from outside, {label}, Return to painted list", median(first), "ms",
                  "clang-14 -fsyntax-only, same flags", median(clang), ratio,
                  f"<= {target:.2f}x", ratio <= target)
         for part, key in (("the changes written into the list", "apply_ms"),
                           ("until painted", "paint_ms"),
                           ("the answer's last byte read to the fill's end (decoding its rest, "
-                           "the changes, the reader's exit)", "answer_to_filled_ms")):
+                           "the changes)", "answer_to_filled_ms")):
             self.add(f"  parts: {part}", median([v[key] for v in window]), "ms", "", None, None,
                      "", None)
         own = median([v["answer_to_painted_ms"] for v in window])
@@ -729,11 +731,12 @@ HEADER_HOW = (
     "figure's. The resident set is read from /proc before the first run (after the import, "
     "whose chooser has set up what every file chooser shares) and after each run, its box "
     "dismissed. The parts: `tolvane_bench header-window LIB H` imports the library into the "
-    "real main window, reads the header, and times the changes written with "
-    "FunctionList::setCellText and the list until painted; Tolvane's own part is from the "
-    "reader's answer read to its last byte (CHeaderFill::Filling::answered) to the painted list: "
-    "the rest of the answer decoded, the rows' changes, the wait for the reader's exit, the "
-    "changes written and painted.")
+    "real main window, reads the header, and times the changes written as the command writes "
+    "them (FillFromCHeader::fill: FunctionList::setRowTexts, one batch, and the declarations "
+    "kept) and the list until painted; Tolvane's own part is from the reader's answer read to "
+    "its last byte (CHeaderFill::Filling::answered) to the painted list: the rest of the answer "
+    "decoded, the rows' changes, the changes written and painted (a whole answer does not wait "
+    "for the reader's exit).")
 
 
 def real_libraries(notes):

@@ -18,13 +18,7 @@ namespace CHeaderFill {
 
 // A row the header fills: its new Parameter(s) text and, unless the
 // function returns void, its new Return-Type text.
-struct RowChange {
-  int row = 0;
-  std::string parameters;
-  std::optional<std::string> returnType;
-
-  bool operator==(const RowChange&) const = default;
-};
+using ::RowChange;
 
 // The outcome of reading `header` for a list's rows: the changes to make
 // and the text of the box that tells it ("Info" when `filled` is true,
@@ -102,7 +96,8 @@ Filling finish(Pending pending, const std::vector<FunctionRow>& rows);
 // `rows`: only rows still as imported (empty Parameter(s), Return-Type
 // "Long") whose name the header declares as a function that a prototype can
 // express. The header is parsed by the header reader program, which has
-// exited when this returns: libclang is never loaded into this process.
+// ended, or been killed, when this returns (ReaderProcess::read): libclang
+// is never loaded into this process.
 Filling fill(const std::vector<FunctionRow>& rows, const std::string& libraryPath,
              const std::string& header);
 

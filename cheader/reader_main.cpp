@@ -152,9 +152,10 @@ int main(int argc, char** argv) {
     std::string rest = headWritten ? ReaderAnswer::encodeTail(reading) : ReaderAnswer::encode(reading);
     written = written && writeOut(rest);
     written = close(STDOUT_FILENO) == 0 && written;
-    // Tolvane waits for this program's exit: freeing the unit and libclang's
-    // caches one by one takes milliseconds the system's teardown of the
-    // whole address space does not.
+    // The answer is whole with its end line, and Tolvane takes it then,
+    // without waiting for this program's exit; freeing the unit and
+    // libclang's caches one by one would only spend milliseconds of CPU
+    // that the system's teardown of the whole address space does not.
     if (written) std::_Exit(0);
   });
   if (overLimits) return ReaderAnswer::kOverLimitsExit;

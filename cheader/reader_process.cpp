@@ -214,6 +214,7 @@ Answered::Answered(Asking asking, const std::unordered_set<std::string_view>& wa
   child_->output.reset();
   answeredAt_ = std::chrono::steady_clock::now();
   std::optional<Reading> decoded = decoding.finish();
+  whole_ = decoded.has_value();
   reading_ = decoded ? std::move(*decoded) : unread(Status::NoAnswer);
 }
 
@@ -222,7 +223,15 @@ Answered::~Answered() {
 }
 
 bool Answered::confirm() {
-  if (child_) {
+  if (child_ && whole_) {
+    // The reader writes its end line once its reading is done, so nothing
+    // it does after that changes the answer; its exit is not waited for (a
+    // large header's reader takes milliseconds to give its memory back).
+    // The kill ends one that lingers and is harmless to one exiting; the
+    // reaper reaps it either way.
+    ChildProcess::kill(*child_);
+    child_.reset();
+  } else if (child_) {
     std::unique_ptr<ChildProcess::Started> child = std::move(child_);
     std::optional<int> status = ChildProcess::finish(*child, ChildProcess::kExitWait);
     if (reading_.status == Status::TooLong) {

@@ -127,10 +127,11 @@ Asking start(const std::string& header, const std::vector<std::string>& flags,
              const std::shared_ptr<Stopper>& stopper = {},
              const std::string* wantedNames = nullptr, Waiting* waiting = nullptr);
 
-// The answer of a reading, read whole and decoded, while its reader may
+// The answer of a reading, read to its end and decoded, while its reader may
 // still be exiting (which takes a large header's reader milliseconds): what
 // is worked out from it meanwhile is kept once `confirm` says it stands.
-// Dropped unconfirmed, it ends the reader and reaps it.
+// Dropped unconfirmed, it ends the reader (and, unless the answer was whole,
+// reaps it).
 class Answered {
  public:
   // Waits for the reading `asking` to be answered, with `read`'s `wanted`.
@@ -147,32 +148,39 @@ class Answered {
   // When the answer was read to its end, if a reader gave one.
   std::optional<std::chrono::steady_clock::time_point> answeredAt() const { return answeredAt_; }
 
-  // Waits for the reader's exit: true when the reading stands, as `read`
-  // would give it; false, with reading() now telling why, when it does not.
+  // True when the reading stands, as `read` would give it; false, with
+  // reading() now telling why, when it does not. A whole, well-formed
+  // answer stands whatever its reader does after it (exits with a failure,
+  // crashes, stays): the reader is killed and left to the background
+  // reaper, without a wait. Any other answer waits for the reader's exit,
+  // whose status tells why it stopped. A stop (Stopper) before this gives
+  // Stopped either way.
   bool confirm();
 
  private:
   Reading reading_;
   bool answered_ = false;  // the reader wrote anything at all
+  bool whole_ = false;     // ... and its answer decoded to its end line
   std::optional<std::chrono::steady_clock::time_point> answeredAt_;
   std::unique_ptr<ChildProcess::Started> child_;
   std::shared_ptr<Stopper> stopper_;
 };
 
 // Waits for the reading `asking` and gives its answer, with `read`'s
-// contract; the reader has exited and been reaped when this returns. Safe
-// on another thread than the one that started it.
+// contract. Safe on another thread than the one that started it.
 Reading finish(Asking asking, const std::unordered_set<std::string_view>& wanted);
 
 // Parses `header` (file-system bytes) as C with `flags` added to clang's
 // command line (besides the header's own folder and clang's resource
 // folder, which are always given), function bodies skipped, going on past
 // errors, in the header reader found for the running program. Only
-// functions named in `wanted` are kept. The reader has exited and been
-// reaped when this returns; a reader that is missing, cannot load libclang
-// or ends without a whole answer gives NoReader, NoLibclang or NoAnswer,
-// one past its limits OverLimits, an answer past kAnswerLimit TooLong (the
-// reader killed), a reading stopped by `stopper` Stopped.
+// functions named in `wanted` are kept. When this returns, a reader that
+// gave a whole answer is killed and is reaped in the background (Answered::
+// confirm), any other has exited and been reaped; a reader that is missing,
+// cannot load libclang or ends without a whole answer gives NoReader,
+// NoLibclang or NoAnswer, one past its limits OverLimits, an answer past
+// kAnswerLimit TooLong (the reader killed), a reading stopped by `stopper`
+// Stopped.
 Reading read(const std::string& header, const std::vector<std::string>& flags,
              const std::unordered_set<std::string_view>& wanted,
              const std::shared_ptr<Stopper>& stopper = {},

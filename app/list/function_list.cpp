@@ -355,6 +355,19 @@ void FunctionList::setCellTexts(const std::vector<int>& rows, int column,
   rowsChanged(written);
 }
 
+void FunctionList::setRowTexts(const std::vector<RowChange>& changes) {
+  std::vector<int> written;
+  written.reserve(changes.size());
+  for (const RowChange& change : changes) {
+    FunctionRow* found = rowAt(change.row);
+    if (!found) continue;
+    found->parameters = beforeNul(change.parameters);
+    if (change.returnType) found->returnType = beforeNul(*change.returnType);
+    written.push_back(change.row);
+  }
+  rowsChanged(written);
+}
+
 void FunctionList::rowsChanged(const std::vector<int>& rows) {
   if (rows.size() <= kRowByRowChanges) {
     for (int row : rows) rowChanged(row);

@@ -92,6 +92,10 @@ class FunctionList {
   // kSelected | kTicked bits; 0 for a row that does not exist.
   int rowState(int row) const;
   bool isTicked(int row) const;
+  // Writes each change's Parameter(s), and its Return-Type where it has
+  // one, into the row it names, as setCellText does (rows the list does not
+  // hold are left out), with one redraw for them all.
+  void setRowTexts(const std::vector<RowChange>& changes);
   // Empty for a cell never written, a missing row or a column outside 0..2.
   std::string cellText(int row, int column) const;
   // Ignored for a missing row or a column outside 0..2.

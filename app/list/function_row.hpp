@@ -2,6 +2,7 @@
 // touch the toolkit (the header builder, the header reading, tests).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,4 +26,14 @@ struct FunctionRow {
   std::string returnType;  // kReturnTypeColumn
 
   bool operator==(const FunctionRow&) const = default;
+};
+
+// New texts for one row: its Parameter(s) and, when given, its Return-Type
+// (a row whose function returns nothing keeps its own).
+struct RowChange {
+  int row = 0;
+  std::string parameters;
+  std::optional<std::string> returnType;
+
+  bool operator==(const RowChange&) const = default;
 };

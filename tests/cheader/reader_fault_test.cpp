@@ -1,8 +1,10 @@
 // A header reader that fails: one that dies or is killed in the middle of
 // its answer, writes a malformed one, exits with a failure or outlives its
-// output. Each gives "Error" with a plain text and changes nothing, and
-// leaves no child and no descriptor behind. The reader here is a stand-in
-// beside this test (fake_header_reader.cpp), steered by the header's text.
+// output before its answer is whole. Each gives "Error" with a plain text
+// and changes nothing, and leaves no child and no descriptor behind; what a
+// reader does after a whole answer changes nothing of it. The reader here
+// is a stand-in beside this test (fake_header_reader.cpp), steered by the
+// header's text.
 #include "cheader/c_header_fill.hpp"
 #include "util/child_process.hpp"
 
@@ -58,31 +60,62 @@ class ReaderFault : public ::testing::Test {
   std::vector<FunctionRow> rows_ = {{true, "fx_int", "", "Long"}, {true, "fx_double", "", "Long"}};
 };
 
-TEST_F(ReaderFault, AWholeAnswerFillsTheRows) {
-  Filling filling = fillWith("exit 0", kWhole);
-  EXPECT_TRUE(filling.filled) << filling.message;
-  EXPECT_EQ(filling.changes, (std::vector<CHeaderFill::RowChange>{{0, "i.l", "Long"},
-                                                                {1, "d.d", "Double"}}));
-  EXPECT_EQ(filling.message, "Filled 2 of 2 rows from steer.h.");
+// The reader's answer is whole once its end line is read: whatever the
+// reader does after it cannot change it, so the rows are filled from it at
+// once, and the reader, killed, is reaped in the background.
+TEST_F(ReaderFault, AWholeAnswerFillsTheRowsWhateverTheReaderDoesAfter) {
+  const struct Case {
+    const char* what;
+    std::string ending;
+  } cases[] = {
+      {"exits", "exit 0"},
+      {"crashes", "signal 11"},
+      {"exits with a failure", "exit 1"},
+      {"tells it ran out of its limits", "exit 3"},
+      {"closes its output and stays", "linger"},
+  };
+  // The first reading starts the reaper, whose descriptor stays for the
+  // life of the process; the descriptors are counted after it.
+  ASSERT_TRUE(fillWith("exit 0", kWhole).filled);
+  ASSERT_TRUE(childstate::childrenOnceGone().empty());
+  const std::vector<std::string> descriptors = childstate::openDescriptorLinks();
+  for (const auto& c : cases) {
+    Filling filling = fillWith(c.ending, kWhole);
+    EXPECT_TRUE(filling.filled) << c.what << ": " << filling.message;
+    EXPECT_EQ(filling.changes, (std::vector<CHeaderFill::RowChange>{{0, "i.l", "Long"},
+                                                                  {1, "d.d", "Double"}}))
+        << c.what;
+    EXPECT_EQ(filling.message, "Filled 2 of 2 rows from steer.h.") << c.what;
+    // One that would stay for a minute is killed: no child, running or
+    // defunct, and no descriptor is left soon after.
+    EXPECT_TRUE(childstate::childrenOnceGone().empty()) << c.what;
+    EXPECT_EQ(childstate::openDescriptorLinksOnceBackTo(descriptors), descriptors) << c.what;
+  }
 }
 
 TEST_F(ReaderFault, AReaderThatEndsWithoutAWholeAnswerIsAnError) {
   const std::string noAnswer =
       "steer.h cannot be read: the C header reader stopped without an answer.";
+  const std::string overLimits =
+      "steer.h cannot be read: it needs more memory or time than Tolvane allows the C header "
+      "reader (2 GiB of memory, 20 seconds).";
+  const std::string half = kWhole.substr(0, kWhole.size() / 2);
   const struct Case {
     const char* what;
     std::string ending;
     std::string answer;
     std::string message;
   } cases[] = {
-      {"cut short", "exit 0", kWhole.substr(0, kWhole.size() / 2), noAnswer},
+      {"cut short", "exit 0", half, noAnswer},
       {"malformed", "exit 0", "tolvane-header-reader 1\nstatus read\nerrors many\nend 0\n",
        noAnswer},
-      {"killed mid-answer", "signal 9", kWhole.substr(0, kWhole.size() / 2), noAnswer},
-      {"crashed after a whole answer", "signal 11", kWhole, noAnswer},
-      {"a failure after a whole answer", "exit 1", kWhole, noAnswer},
+      {"killed mid-answer", "signal 9", half, noAnswer},
+      {"crashed mid-answer", "signal 11", half, noAnswer},
+      {"a failure mid-answer", "exit 1", half, noAnswer},
       {"nothing at all", "exit 0", "", noAnswer},
-      {"outliving its output", "linger", kWhole, noAnswer},
+      {"over its memory", "exit 3", "", overLimits},
+      {"over its CPU time mid-answer", "signal 24", half, overLimits},
+      {"outliving a cut output", "linger", half, noAnswer},
       {"libclang missing",  "exit 127", "",
        "The C header reader (libclang) cannot be loaded; is libclang1-14 installed?"},
   };
@@ -92,7 +125,7 @@ TEST_F(ReaderFault, AReaderThatEndsWithoutAWholeAnswerIsAnError) {
     EXPECT_FALSE(filling.filled) << c.what;
     EXPECT_EQ(filling.message, c.message) << c.what;
     EXPECT_TRUE(filling.changes.empty()) << c.what;
-    // The reader was reaped before the fill returned.
+    // The reader was reaped before the fill returned: its status told why.
     EXPECT_TRUE(childstate::children().empty()) << c.what;
     EXPECT_EQ(childstate::openDescriptorLinksOnceBackTo(descriptors), descriptors) << c.what;
   }

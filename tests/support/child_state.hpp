@@ -41,6 +41,18 @@ inline std::vector<Child> children() {
   return found;
 }
 
+// Waits, at most `timeoutMs`, until this process has no children (none
+// running, none defunct), and returns those there are then. A child killed
+// and left to the reaper is gone a moment later.
+inline std::vector<Child> childrenOnceGone(int timeoutMs = 10000) {
+  auto found = children();
+  for (int waited = 0; !found.empty() && waited < timeoutMs; waited += 10) {
+    usleep(10 * 1000);
+    found = children();
+  }
+  return found;
+}
+
 // Whether `pid` still exists, running or defunct.
 inline bool exists(int pid) {
   return access(("/proc/" + std::to_string(pid)).c_str(), F_OK) == 0;

@@ -3,6 +3,7 @@
 // and the tooltip of cut names.
 #include "app/event_wait.hpp"
 #include "app/list/function_list.hpp"
+#include "app/screen_update.hpp"
 #include "import/listing_reader.hpp"
 #include "import/symbol_listing.hpp"
 #include "support/gui_helpers.hpp"
@@ -129,6 +130,62 @@ TEST_F(FunctionListTest, SetCellTextChangesOnlyThatCell) {
   EXPECT_EQ(cells(1), (Cells{"b", "name.s", "Quad"}));
   EXPECT_EQ(list_->rowState(1), FunctionList::kSelected);
   EXPECT_EQ(list_->rows()[1], (FunctionRow{false, "b", "name.s", "Quad"}));
+}
+
+// A batch of changes writes each named row's texts as setCellText does (up
+// to a NUL, the Return-Type only where given), leaves every other row and
+// every row the list does not hold alone, and has the rows in sight drawn
+// anew: few rows, told to the view one by one, or many, in one redraw.
+TEST_F(FunctionListTest, ABatchOfRowTextsReachesTheNamedRowsAndTheScreen) {
+  GtkTreeView* view = list_->view();
+  // Where `row` lies in the view's bin window, Parameter(s) column.
+  auto cellArea = [&](int row) {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    GdkRectangle area;
+    gtk_tree_view_get_background_area(view, path, list_->column(1), &area);
+    gtk_tree_path_free(path);
+    return area;
+  };
+  for (int count : {6, 1200}) {
+    SCOPED_TRACE(count);
+    list_->clear();
+    std::vector<std::string> texts;
+    for (int row = 0; row < count; ++row) texts.push_back("f" + std::to_string(row) + "\nx.l\nLong");
+    list_->appendRows(texts);
+    // Laid out and painted, nothing left to draw: what is to be drawn
+    // after the batch is its doing.
+    ASSERT_TRUE(gui::waitUntil([&] { return cellArea(2).height > 0; }));
+    ScreenUpdate::now();
+    ASSERT_FALSE(gdk_window_get_update_area(gtk_tree_view_get_bin_window(view)));
+
+    std::vector<RowChange> changes;
+    for (int row = 0; row < count; row += 2) {
+      std::optional<std::string> type;
+      if (row % 4 == 0) type = "Quad";
+      changes.push_back({row, "p" + std::to_string(row) + ".l", type});
+    }
+    changes[1].parameters += std::string("\0cut", 4);
+    changes.push_back({count, "past.l", "Quad"});
+    changes.push_back({-1, "before.l", "Quad"});
+    list_->setRowTexts(changes);
+
+    ASSERT_EQ(list_->count(), count);
+    for (int row = 0; row < count; ++row) {
+      const std::string name = "f" + std::to_string(row);
+      const FunctionRow expected =
+          row % 2 ? FunctionRow{false, name, "x.l", "Long"}
+                  : FunctionRow{false, name, "p" + std::to_string(row) + ".l",
+                                row % 4 == 0 ? "Quad" : "Long"};
+      ASSERT_EQ(list_->rows()[row], expected) << row;
+    }
+    GdkRegion* due = gdk_window_get_update_area(gtk_tree_view_get_bin_window(view));
+    ASSERT_TRUE(due) << "the view was told of no change";
+    for (int row : {0, 2}) {
+      GdkRectangle area = cellArea(row);
+      EXPECT_EQ(gdk_region_rect_in(due, &area), GDK_OVERLAP_RECTANGLE_IN) << "row " << row;
+    }
+    gdk_region_destroy(due);
+  }
 }
 
 TEST_F(FunctionListTest, ClearDropsEveryRowAndTheSelection) {

@@ -217,6 +217,33 @@ TEST_F(ListViewTest, AnswersAsTheToolkitsOwnAccessibleAsTheListChanges) {
   same("when empty");
 }
 
+// A batch of rows' texts reaches the accessible's cells, those handed out
+// before it included, as a change of each row alone does; a row it does not
+// name keeps its texts.
+TEST_F(ListViewTest, CellsGiveTheTextsOfABatchOfChanges) {
+  AtkTable* table = ATK_TABLE(ours_);
+  auto name = [](AtkObject* cell) {
+    const gchar* text = cell ? atk_object_get_name(cell) : nullptr;
+    return std::string(text ? text : "(none)");
+  };
+  AtkPtr heldParameters(atk_table_ref_at(table, 3, 1));
+  AtkPtr heldType(atk_table_ref_at(table, 3, 2));
+  ASSERT_EQ(name(heldParameters.get()), "p3.l");
+  ASSERT_EQ(name(heldType.get()), "Long");
+
+  std::vector<RowChange> changes;
+  for (int row = 0; row < 600; ++row)
+    changes.push_back({row, "q" + std::to_string(row) + ".d", "Double"});
+  list_->setRowTexts(changes);
+
+  EXPECT_EQ(name(heldParameters.get()), "q3.d");
+  EXPECT_EQ(name(heldType.get()), "Double");
+  AtkPtr fresh(atk_table_ref_at(table, 599, 1));
+  EXPECT_EQ(name(fresh.get()), "q599.d");
+  AtkPtr untouched(atk_table_ref_at(table, 600, 1));
+  EXPECT_EQ(name(untouched.get()), "p600.l");
+}
+
 // Selecting and unselecting rows through the table, and giving a row a
 // description and a header, do to the list and answer as through the
 // toolkit's own accessible, from the same selection each time.
