@@ -74,18 +74,25 @@ std::shared_ptr<const CDeclarations::Declarations> kept(
   return std::make_shared<const CDeclarations::Declarations>(std::move(declarations));
 }
 
-// The filling a reading that was read tells for `rows`.
-Filling filled(CDeclarations::Reading& reading, const std::string& header,
-               const std::vector<FunctionRow>& rows) {
-  std::string name = shownName(header);
+// What a reading's functions tell of `rows`: the message's counts, the
+// rows' changes and the rows that stay as they are for want of a binding.
+struct Tally {
   FillReport::Counts counts;
-  counts.header = name;
+  std::vector<RowChange> changes;
+  std::vector<int> variadic, unbindable;
+  bool declared = false;  // the reading declares a function of the rows
+};
+
+// Needs only the reading's functions and its error count, so that it can be
+// worked out before the rest of the answer has come.
+Tally tally(const CDeclarations::Reading& reading, const std::string& header,
+            const std::vector<FunctionRow>& rows) {
+  Tally made;
+  FillReport::Counts& counts = made.counts;
+  counts.header = shownName(header);
   counts.rows = static_cast<int>(rows.size());
   counts.errors = reading.errors;
-  std::vector<RowChange> changes;
-  changes.reserve(reading.functions.size());
-  std::vector<int> variadic, unbindable;
-  bool declared = false;
+  made.changes.reserve(reading.functions.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     auto found = reading.functions.find(rows[i].name);
     if (found == reading.functions.end()) {
@@ -99,25 +106,33 @@ Filling filled(CDeclarations::Reading& reading, const std::string& header,
       }
       continue;
     }
-    declared = true;
+    made.declared = true;
     if (!asImported(rows[i])) {
       ++counts.kept;
     } else if (found->second.invalid) {
       counts.invalid.push_back(rows[i].name);
     } else if (!found->second.bindable()) {
       counts.unbindable.push_back(rows[i].name);
-      (found->second.variadic ? variadic : unbindable).push_back(static_cast<int>(i));
+      (found->second.variadic ? made.variadic : made.unbindable).push_back(static_cast<int>(i));
     } else {
-      changes.push_back(change(static_cast<int>(i), found->second));
+      made.changes.push_back(change(static_cast<int>(i), found->second));
       ++counts.filled;
     }
   }
-  if (!declared) return {false, FillReport::noneDeclared(name, reading.errors)};
-  Filling filling(true, FillReport::info(counts), std::move(changes));
+  return made;
+}
+
+// The filling a reading that was read tells for `rows`, of which `counted`
+// is the tally.
+Filling filled(Tally counted, CDeclarations::Reading& reading, const std::string& header,
+               const std::vector<FunctionRow>& rows) {
+  if (!counted.declared)
+    return {false, FillReport::noneDeclared(counted.counts.header, reading.errors)};
+  Filling filling(true, FillReport::info(counted.counts), std::move(counted.changes));
   filling.declarations = kept(std::move(reading.declarations), header, rows, filling.changes,
-                              variadic, unbindable);
-  filling.variadic = std::move(variadic);
-  filling.unbindable = std::move(unbindable);
+                              counted.variadic, counted.unbindable);
+  filling.variadic = std::move(counted.variadic);
+  filling.unbindable = std::move(counted.unbindable);
   return filling;
 }
 
@@ -128,14 +143,18 @@ Filling fillFrom(Pending pending, const std::vector<FunctionRow>& rows) {
 
   const std::string& header = pending.header;
   const std::vector<std::string>& flags = pending.flags;
-  ReaderProcess::Answered answered(std::move(pending.asking), wanted);
-  // Worked out while the reader exits, and kept once its reading stands.
-  std::optional<Filling> early;
-  if (answered.reading().status == CDeclarations::Status::Read)
-    early = filled(answered.reading(), header, rows);
-  if (answered.confirm() && early) {
-    early->answered = answered.answeredAt();
-    return std::move(*early);
+  // Worked out from the functions while the reader reads the constants, and
+  // kept once the whole answer stands.
+  std::optional<Tally> early;
+  ReaderProcess::Answered answered(
+      std::move(pending.asking), wanted,
+      [&](const CDeclarations::Reading& functions) { early = tally(functions, header, rows); });
+  if (answered.confirm() && answered.reading().status == CDeclarations::Status::Read) {
+    CDeclarations::Reading& reading = answered.reading();
+    Filling filling = filled(early ? std::move(*early) : tally(reading, header, rows), reading,
+                             header, rows);
+    filling.answered = answered.answeredAt();
+    return filling;
   }
   CDeclarations::Reading reading = std::move(answered.reading());
   if (reading.status == CDeclarations::Status::Unparsed && !flags.empty())
@@ -145,7 +164,7 @@ Filling fillFrom(Pending pending, const std::vector<FunctionRow>& rows) {
   if (reading.status == CDeclarations::Status::Stopped) return {};
   if (reading.status != CDeclarations::Status::Read)
     return {false, FillReport::unreadable(shownName(header), why(reading.status))};
-  return filled(reading, header, rows);
+  return filled(tally(reading, header, rows), reading, header, rows);
 }
 
 }  // namespace

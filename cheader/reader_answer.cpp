@@ -273,6 +273,7 @@ std::string encodeHead(const Reading& reading) {
     text += '\n';
     DeclarationsAnswer::encodeDeclaration(reading.declarations, name, text);
   }
+  text += "functions " + std::to_string(reading.functions.size()) + "\n";
   return text;
 }
 
@@ -290,8 +291,8 @@ std::string encode(const Reading& reading) { return encodeHead(reading) + encode
 struct Decoding::State {
   enum class Stage { First, Status, Errors, Body, Ended, Bad };
 
-  explicit State(const std::unordered_set<std::string_view>* wanted)
-      : wanted(wanted), declarations(wanted) {}
+  State(const std::unordered_set<std::string_view>* wanted, FunctionsTold functionsTold)
+      : wanted(wanted), functionsTold(std::move(functionsTold)), declarations(wanted) {}
 
   void takeLines(std::string_view lines);
   Stage line(std::string_view line);
@@ -299,6 +300,8 @@ struct Decoding::State {
   std::optional<Reading> finish();
 
   const std::unordered_set<std::string_view>* wanted;
+  FunctionsTold functionsTold;
+  bool allFunctions = false;  // the answer has said that every function is told
   Stage stage = Stage::First;
   Reading reading;
   // The lines are checked one at a time, and the names in one block: a
@@ -356,6 +359,15 @@ Decoding::State::Stage Decoding::State::bodyLine(std::string_view line) {
     told = countOf(*end);
     return told ? Stage::Ended : Stage::Bad;
   }
+  if (std::optional<std::string_view> functions = valueOf(line, "functions")) {
+    // Said once, after every function line and its declaration.
+    std::optional<int> count = countOf(*functions);
+    if (allFunctions || declarations.midway() || !count || std::size_t(*count) != names.size())
+      return Stage::Bad;
+    allFunctions = true;
+    if (functionsTold) functionsTold(reading);
+    return Stage::Body;
+  }
   if (line.starts_with("constant\t")) {
     if (declarations.midway() || !addConstant(line, fields, constantNames, reading))
       return Stage::Bad;
@@ -365,7 +377,8 @@ Decoding::State::Stage Decoding::State::bodyLine(std::string_view line) {
   DeclarationsAnswer::Decoder::Line read = declarations.read(fields);
   if (read == DeclarationsAnswer::Decoder::Line::Malformed) return Stage::Bad;
   if (read == DeclarationsAnswer::Decoder::Line::Taken) return Stage::Body;
-  if (declarations.midway() || !addFunction(wanted, fields, names, reading)) return Stage::Bad;
+  if (allFunctions || declarations.midway() || !addFunction(wanted, fields, names, reading))
+    return Stage::Bad;
   declarations.function(fields[1], (fields.size() - 4) / 2, fields[3] == "invalid");
   return Stage::Body;
 }
@@ -387,8 +400,9 @@ std::optional<Reading> Decoding::State::finish() {
   return std::move(reading);
 }
 
-Decoding::Decoding(const std::unordered_set<std::string_view>* wanted)
-    : state_(std::make_unique<State>(wanted)) {}
+Decoding::Decoding(const std::unordered_set<std::string_view>* wanted,
+                   FunctionsTold functionsTold)
+    : state_(std::make_unique<State>(wanted, std::move(functionsTold))) {}
 
 Decoding::~Decoding() = default;
 

@@ -5,6 +5,7 @@
 //   status read                  ("unparsed" when libclang gave no unit)
 //   errors N
 //   function NAME RESULT KIND [PARAMETER-NAME PARAMETER-TYPE]...
+//   functions N                  (optional: every function line is told)
 //   constant NAME VALUE-KIND VALUE
 //   end N                        (N: the number of function lines)
 // KIND is "fixed", "variadic" or "unprototyped", or "invalid" for a
@@ -29,6 +30,9 @@
 // "array*N:TYPE" (in a field only), "unbindable" or "unbindable*BYTES" (a
 // field's size); a callback's types are words of the table, "pointer" or
 // "unbindable".
+// The functions line, once at most, follows the function lines told so far
+// (N of them) and their declarations, and no function line comes after it:
+// the functions are known before the rest of the answer.
 // A constant line tells one of Declarations::constants (the reader writes
 // them in their order after the function lines; they may stand anywhere
 // between "errors" and "end"; a name once): VALUE-KIND "int" with a signed decimal VALUE,
@@ -42,9 +46,10 @@
 #include "cheader/c_declarations.hpp"
 
 #include <charconv>
+#include <functional>
 #include <memory>
-#include <system_error>
 #include <optional>
+#include <system_error>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -76,8 +81,9 @@ std::optional<Number> numberOf(std::string_view digits) {
 std::string encode(const CDeclarations::Reading& reading);
 
 // The two parts `encode` joins: the head with the function lines and their
-// declarations, which are known once the unit's functions are read, and the
-// rest (the constants, the records, enums and callbacks, the end line).
+// declarations, which are known once the unit's functions are read, ended
+// by a line that says that every function has been told, and the rest (the
+// constants, the records, enums and callbacks, the end line).
 std::string encodeHead(const CDeclarations::Reading& reading);
 std::string encodeTail(const CDeclarations::Reading& reading);
 
@@ -86,7 +92,13 @@ std::string encodeTail(const CDeclarations::Reading& reading);
 // the rest.
 class Decoding {
  public:
-  explicit Decoding(const std::unordered_set<std::string_view>* wanted = nullptr);
+  // Told the reading so far, its functions all in, once the answer says that
+  // every function has been told (an answer may leave that unsaid); what it
+  // is given may still turn out to be no answer.
+  using FunctionsTold = std::function<void(const CDeclarations::Reading&)>;
+
+  explicit Decoding(const std::unordered_set<std::string_view>* wanted = nullptr,
+                    FunctionsTold functionsTold = {});
   ~Decoding();
   Decoding(const Decoding&) = delete;
   Decoding& operator=(const Decoding&) = delete;

@@ -197,12 +197,13 @@ Asking start(const std::string& header, const std::vector<std::string>& flags,
 
 // The answer is read up to kAnswerLimit and decoded as it arrives, while
 // the reader still works on the rest of it.
-Answered::Answered(Asking asking, const std::unordered_set<std::string_view>& wanted)
+Answered::Answered(Asking asking, const std::unordered_set<std::string_view>& wanted,
+                   ReaderAnswer::Decoding::FunctionsTold functionsTold)
     : reading_(unread(asking.status_)),
       child_(std::move(asking.child_)),
       stopper_(std::move(asking.stopper_)) {
   if (!child_) return;
-  ReaderAnswer::Decoding decoding(&wanted);
+  ReaderAnswer::Decoding decoding(&wanted, std::move(functionsTold));
   bool whole = ChildProcess::readToEnd(child_->output.get(), kAnswerLimit, [&](std::string_view bytes) {
     answered_ = answered_ || !bytes.empty();
     decoding.take(bytes);

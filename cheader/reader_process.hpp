@@ -6,6 +6,7 @@
 #pragma once
 
 #include "cheader/c_declarations.hpp"
+#include "cheader/reader_answer.hpp"
 #include "util/child_process.hpp"
 
 #include <chrono>
@@ -135,8 +136,12 @@ Asking start(const std::string& header, const std::vector<std::string>& flags,
 class Answered {
  public:
   // Waits for the reading `asking` to be answered, with `read`'s `wanted`.
-  // Safe on another thread than the one that started it.
-  Answered(Asking asking, const std::unordered_set<std::string_view>& wanted);
+  // Safe on another thread than the one that started it. `functionsTold`,
+  // when the answer says that its functions are all told, is called with
+  // the reading so far, on this thread, while the reader still works on the
+  // rest (see ReaderAnswer::Decoding).
+  Answered(Asking asking, const std::unordered_set<std::string_view>& wanted,
+           ReaderAnswer::Decoding::FunctionsTold functionsTold = {});
   Answered(Answered&&) = default;
   Answered& operator=(Answered&&) = delete;
   ~Answered();

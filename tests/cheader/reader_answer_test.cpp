@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -101,8 +102,13 @@ TEST(ReaderAnswer, AMalformedAnswerIsNone) {
       {"a function of an unparsed header",
        "tolvane-header-reader 1\nstatus unparsed\nerrors 0\n" + good + "end 1\n"},
       {"nothing", ""},
+      {"functions told twice", head + good + "functions 1\nfunctions 1\nend 1\n"},
+      {"fewer functions than the functions line tells", head + good + "functions 2\nend 1\n"},
+      {"a function after the functions line", head + "functions 0\n" + good + "end 1\n"},
+      {"a functions line without a count", head + good + "functions\nend 1\n"},
   };
   for (const auto& [what, answer] : cases) EXPECT_FALSE(ReaderAnswer::decode(answer)) << what;
+  ASSERT_TRUE(ReaderAnswer::decode(head + good + "functions 1\nend 1\n"));
 }
 
 // Only the wanted functions are kept, but every line must be well formed.
@@ -352,6 +358,41 @@ TEST(ReaderAnswer, AnAnswerTakenInChunksReadsAsTheWhole) {
   longer.take(answer);
   longer.take("end 0\n");
   EXPECT_FALSE(longer.finish());
+}
+
+// The functions are handed on, every one of them and the wanted ones only,
+// as soon as the head of the answer is taken, before its rest has come;
+// and only once, however the bytes are cut.
+TEST(ReaderAnswer, TheFunctionsAreToldBeforeTheRestOfTheAnswer) {
+  Reading reading = withDeclarations();
+  reading.declarations.constants = {integer("Z_OK", 0)};
+  const std::string head = ReaderAnswer::encodeHead(reading);
+  const std::string answer = head + ReaderAnswer::encodeTail(reading);
+  const std::unordered_set<std::string_view> wanted = {"all_types"};
+  const std::unordered_set<std::string_view>* const kinds[] = {nullptr, &wanted};
+  for (const std::unordered_set<std::string_view>* only : kinds) {
+    for (std::size_t size : {std::size_t(1), std::size_t(7), answer.size()}) {
+      int told = 0;
+      std::size_t takenWhenTold = 0, taken = 0;
+      std::unordered_map<std::string, Prototype> functions;
+      ReaderAnswer::Decoding decoding(only, [&](const Reading& soFar) {
+        ++told;
+        takenWhenTold = taken;
+        functions = soFar.functions;
+        EXPECT_EQ(soFar.errors, reading.errors);
+      });
+      for (std::size_t at = 0; at < answer.size(); at += size) {
+        taken = std::min(at + size, answer.size());
+        decoding.take(std::string_view(answer).substr(at, size));
+      }
+      std::optional<Reading> whole = decoding.finish();
+      ASSERT_TRUE(whole) << size;
+      EXPECT_EQ(told, 1) << size;
+      EXPECT_LT(takenWhenTold, head.size() + size) << size;
+      EXPECT_EQ(functions, whole->functions) << size;
+      EXPECT_EQ(functions.size(), only ? 1u : reading.functions.size()) << size;
+    }
+  }
 }
 
 // Kept: the wanted functions' declarations, the records they reach through
