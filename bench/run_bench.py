@@ -538,7 +538,7 @@ class Bench:
         for part, key in (("the changes written into the list", "apply_ms"),
                           ("until painted", "paint_ms"),
                           ("the answer's last byte read to the fill's end (decoding its rest, "
-                           "the changes)", "answer_to_filled_ms")):
+                           "what the list keeps of it)", "answer_to_filled_ms")):
             self.add(f"  parts: {part}", median([v[key] for v in window]), "ms", "", None, None,
                      "", None)
         own = median([v["answer_to_painted_ms"] for v in window])
@@ -735,8 +735,9 @@ HEADER_HOW = (
     "them (FillFromCHeader::fill: FunctionList::setRowTexts, one batch, and the declarations "
     "kept) and the list until painted; Tolvane's own part is from the reader's answer read to "
     "its last byte (CHeaderFill::Filling::answered) to the painted list: the rest of the answer "
-    "decoded, the rows' changes, the changes written and painted (a whole answer does not wait "
-    "for the reader's exit).")
+    "decoded, what the list keeps of it, the changes written and painted (the rows' changes are "
+    "worked out as soon as the answer has told every function, while the reader reads the "
+    "constants; a whole answer does not wait for the reader's exit).")
 
 
 def real_libraries(notes):
