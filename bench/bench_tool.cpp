@@ -185,13 +185,14 @@ double timeReadelf(const std::string& lib) {
 }
 
 // readelf with its output on a pipe that is read and dropped, as the import
-// reads it but without parsing.
+// reads it (ChildProcess::readOutput, which lets a short read's rest gather)
+// but without parsing.
 double timeReadelfIntoPipe(const std::string& lib) {
   auto start = Clock::now();
   auto child = ChildProcess::startWithOutputPipe({"readelf", "-s", "-W", "--", lib},
                                                  {{"LC_ALL", "C"}});
   if (!child) fail("readelf could not be started");
-  ChildProcess::readToEnd(child->output.get(), [](std::string_view) {});
+  ChildProcess::readOutput(*child, [](std::string_view) {});
   return msSince(start);
 }
 

@@ -948,7 +948,7 @@ def main():
         "painting; in the import the first two overlap. Each piece is also shown as the "
         "program's CPU (every thread) beside readelf's CPU in the reader (reaped, from "
         "RUSAGE_CHILDREN), and the pieces' CPU together; reading readelf's pipe alone "
-        "(without parsing) for comparison.",
+        "as the import reads it (ChildProcess::readOutput, without parsing) for comparison.",
         f"- {REIMPORTS} imports: `tolvane_bench reimport` imports the library {REIMPORTS} "
         "times into one window and reads the resident set (as it is, not trimmed) after each "
         f"import has been painted; {MEMORY_ROUNDS} runs, each listed in the samples, the "
