@@ -38,7 +38,16 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Built piece by piece: GCC 12 takes a literal joined to a string in an
+// optimised build for an overlapping copy and warns of it.
+std::string quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  out += text;
+  out += '"';
+  return out;
+}
 
 // A default value: a number, a constant or a string in double quotes.
 bool isDefaultValue(std::string_view value) {
