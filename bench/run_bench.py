@@ -406,24 +406,27 @@ class Bench:
         program, for reference."""
         log(f"import parts {label}: {lib}")
         parts = [run_keyed([self.tool, "import-parts", lib]) for _ in range(MEMORY_ROUNDS)]
-        for part, key in (("readelf into a pipe, read and dropped", "pipe_ms"),
-                          ("ListingReader, readelf to the rows handed over", "reader_ms"),
-                          ("FunctionList::layOutAhead for those rows", "ahead_ms"),
-                          ("FunctionList::appendPlainRows of the rows", "fill_ms"),
-                          ("until painted", "paint_ms")):
-            values = [v[key] for v in parts]
+        # Each piece as `tolvane_bench import-parts` prints it (STEM_ms, and
+        # its CPU as STEM_cpu_ms): its name as a span, and as CPU time.
+        pieces = (("pipe", "readelf into a pipe, read and dropped",
+                   "CPU of reading readelf's pipe alone"),
+                  ("reader", "ListingReader, readelf to the rows handed over",
+                   "CPU of ListingReader: reading, parsing, the rows made"),
+                  ("ahead", "FunctionList::layOutAhead for those rows",
+                   "CPU of FunctionList::layOutAhead"),
+                  ("fill", "FunctionList::appendPlainRows of the rows",
+                   "CPU of the hand-over, FunctionList::appendPlainRows"),
+                  ("paint", "until painted", "CPU until painted"))
+        for stem, part, _ in pieces:
+            values = [v[f"{stem}_ms"] for v in parts]
             self.add(f"  parts, {label}: {part}", median(values), "ms", "", None, None, "", None)
             self.samples[f"parts, {label}: {part} ms"] = values
         # The same pieces as CPU time: the program's (every thread) and
         # readelf's, reaped, where it runs; the program's pieces together
         # against readelf's CPU in the reader.
         readelf = [v["reader_readelf_cpu_ms"] for v in parts]
-        for part, key in (("CPU of reading readelf's pipe alone", "pipe_cpu_ms"),
-                          ("CPU of ListingReader: reading, parsing, the rows made", "reader_cpu_ms"),
-                          ("CPU of FunctionList::layOutAhead", "ahead_cpu_ms"),
-                          ("CPU of the hand-over, FunctionList::appendPlainRows", "fill_cpu_ms"),
-                          ("CPU until painted", "paint_cpu_ms")):
-            values = [v[key] for v in parts]
+        for stem, _, part in pieces:
+            values = [v[f"{stem}_cpu_ms"] for v in parts]
             self.add(f"  parts, {label}: {part}", median(values), "ms", "readelf's CPU, reaped",
                      median(readelf), ratio_of(values, readelf), "(for reference)", None)
             self.samples[f"parts, {label}: {part} ms"] = values

@@ -43,20 +43,19 @@ struct LineParts {
   static constexpr std::string_view closeQuote = "\")\r\n";
 };
 
-// Appends a copied text (a name, a parameter list, the path). A CR or LF
-// in it would end the statement's line early and leave a lone line end in
-// the file; each is written as a blank instead, so every statement keeps
-// its one line.
-void appendText(std::string& out, std::string_view text) { Text::appendOnOneLine(out, text); }
+// Every copied text (a name, a parameter list, the path) goes in through
+// Text::appendOnOneLine: a CR or LF in it would end the statement's line
+// early and leave a lone line end in the file.
+using Text::appendOnOneLine;
 
 void appendPrototype(std::string& out, const FunctionRow& row, bool validName,
                      std::string& scratch) {
   out += LineParts::prototype;
-  appendText(out, typeLetter(row.returnType));
+  appendOnOneLine(out, typeLetter(row.returnType));
   out += LineParts::proto;
   out += nameOf(row.name, validName, scratch);
   out += '(';
-  appendText(out, row.parameters);
+  appendOnOneLine(out, row.parameters);
   out += ")\r\n";
 }
 
@@ -73,9 +72,9 @@ void appendBinding(std::string& out, const FunctionRow& row, bool validName,
   out += LineParts::bindingProto;
   out += name;
   out += LineParts::getFunction;
-  appendText(out, handle);
+  appendOnOneLine(out, handle);
   out += LineParts::openQuote;
-  appendText(out, row.name);
+  appendOnOneLine(out, row.name);
   out += LineParts::closeQuote;
 }
 
@@ -97,25 +96,25 @@ std::string libraryBlock(const std::string& libraryPath, const std::string& hand
   // OpenLibrary's result is pointer-sized: Integer, not Long. Global, as
   // every procedure that calls a bound function goes through it.
   block += LineParts::global;
-  appendText(block, handle);
+  appendOnOneLine(block, handle);
   block += ".i\r\n";
-  appendText(block, handle);
+  appendOnOneLine(block, handle);
   block += IncludeLines::kOpenLibrary;
-  appendText(block, libraryPath);
+  appendOnOneLine(block, libraryPath);
   block += "\")\r\n";
   if (retry) {
     // On another system the library may live in another folder: the name
     // it gives itself lets the system's library search find it.
     block += "If Not ";
-    appendText(block, handle);
+    appendOnOneLine(block, handle);
     block += " : ";
-    appendText(block, handle);
+    appendOnOneLine(block, handle);
     block += IncludeLines::kOpenLibrary;
     block += *soname;
     block += "\") : EndIf\r\n";
   }
   block += "If Not ";
-  appendText(block, handle);
+  appendOnOneLine(block, handle);
   block += "\r\n";
   // The Debug line names the line of the first OpenLibrary, which stands
   // two lines above it, or three with the second try between them.
